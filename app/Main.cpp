@@ -1,8 +1,11 @@
 #include "app/Main.h"
 
+#include "app/CommandLine.h"
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
+
+#include <iostream>
 
 const juce::String VELD72Application::getApplicationName()    { return "VELD72"; }
 const juce::String VELD72Application::getApplicationVersion() { return "1.0.0"; }
@@ -10,12 +13,34 @@ bool VELD72Application::moreThanOneInstanceAllowed()          { return true; }
 
 void VELD72Application::initialise (const juce::String&)
 {
+    const auto options = CommandLine::parse (getCommandLineParameterArray());
+
+    if (options.help || options.error.isNotEmpty())
+    {
+        if (options.error.isNotEmpty())
+        {
+            std::cerr << options.error << std::endl;
+            setApplicationReturnValue (2);
+        }
+        else
+        {
+            std::cout << CommandLine::helpText();
+        }
+
+        quit();
+        return;
+    }
+
     CacheFiles::ensureCacheDirectory();
 
     const auto typeface = Fonts::chooseSansSerifTypefaceName (juce::Font::findAllTypefaceNames());
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+    if (options.unit)
+        if (auto* content = dynamic_cast<MainContentComponent*> (mainWindow->getContentComponent()))
+            content->getTop().addUnit (*options.unit, 1);
 }
 
 void VELD72Application::shutdown()

@@ -6,13 +6,90 @@ Command::~Command() = default;
 void Command::setCurrentIpAddr (juce::String ip)
 {
     const std::lock_guard<std::mutex> guard (lock);
+    selectLocked (std::move (ip), commandPort);
+}
+
+void Command::setCurrentUnit (juce::String ip, int port)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    selectLocked (std::move (ip), port);
+}
+
+void Command::selectLocked (juce::String ip, int port)
+{
     currentIpAddr = std::move (ip);
+    currentCommandPort = port;
+    currentReplySender = {};
+    currentReplyText = {};
+    foreignSender = {};
+    foreignSenderTold = false;
+
+    if (const auto asked = askedUnits.find (currentIpAddr); asked != askedUnits.end())
+    {
+        currentReplySender = asked->second.sender;
+        if (asked->second.text != currentIpAddr)
+            currentReplyText = asked->second.text;
+    }
+    else if (const auto found = discoveredSenders.find (currentIpAddr); found != discoveredSenders.end())
+    {
+        currentReplySender = found->second;
+    }
 }
 
 juce::String Command::getCurrentIpAddr() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return currentIpAddr;
+}
+
+int Command::getCurrentCommandPort() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return currentCommandPort;
+}
+
+juce::String Command::getCurrentReplySender() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return currentReplySender;
+}
+
+juce::String Command::getCurrentReplyText() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return currentReplyText;
+}
+
+void Command::setAskedUnitReply (const juce::String& host, const juce::String& replyText, const juce::String& sender)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    askedUnits[host] = { replyText, sender };
+
+    if (host == currentIpAddr)
+        selectLocked (currentIpAddr, currentCommandPort);
+}
+
+void Command::noteForeignSender (const juce::String& senderAddress)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (foreignSender.isEmpty())
+        foreignSender = senderAddress;
+}
+
+bool Command::hasForeignSender() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return foreignSender.isNotEmpty() && ! foreignSenderTold;
+}
+
+juce::String Command::takeForeignSender()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (foreignSender.isEmpty() || foreignSenderTold)
+        return {};
+
+    foreignSenderTold = true;
+    return foreignSender;
 }
 
 int Command::getIpAddrLen() const
@@ -27,10 +104,22 @@ juce::String Command::getIpAddr (int index) const
     return ipAddrList[index - 1];
 }
 
-void Command::setIpAddrList (const juce::StringArray& addresses)
+juce::String Command::getIpAddrSender (int index) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return ipAddrSenders[index - 1];
+}
+
+void Command::setIpAddrList (const juce::StringArray& addresses, const juce::StringArray& senders)
 {
     const std::lock_guard<std::mutex> guard (lock);
     ipAddrList = addresses;
+    ipAddrSenders = senders;
+    discoveredSenders.clear();
+
+    for (int k = 0; k < addresses.size() && k < senders.size(); ++k)
+        if (senders[k].isNotEmpty())
+            discoveredSenders[addresses[k]] = senders[k];
 }
 
 bool Command::beginCoded (char c1, char c2)
@@ -58,7 +147,7 @@ void Command::transmit()
     if (messageSink)
         messageSink (data, size);
     else
-        sender.write (currentIpAddr, commandPort, data, (int) size);
+        sender.write (currentIpAddr, currentCommandPort, data, (int) size);
 }
 
 void Command::sendCoded (char c1, char c2, std::initializer_list<Arg> args)

@@ -5,6 +5,7 @@
 #include "link/OscWire.h"
 
 #include <functional>
+#include <map>
 #include <mutex>
 
 // The command channel to the selected unit. Every operation sends exactly one
@@ -19,13 +20,38 @@ public:
     Command();
     ~Command();
 
+    // Selects the unit at ip (commands to its port 9001). Its datagrams are
+    // heard from ip and from wherever its discovery reply came from.
     void setCurrentIpAddr (juce::String ip);
+    // A unit reached by a typed address, whose commands go to commandPort.
+    void setCurrentUnit (juce::String ip, int commandPort);
     juce::String getCurrentIpAddr() const;
+    int getCurrentCommandPort() const;
+
+    // Where the selected unit's discovery reply came from (empty if none
+    // came), and the address text of its reply to a request sent to it alone
+    // when that differs from ip (empty otherwise).
+    juce::String getCurrentReplySender() const;
+    juce::String getCurrentReplyText() const;
 
     int getIpAddrLen() const;
     juce::String getIpAddr (int index) const;   // 1-based
+    juce::String getIpAddrSender (int index) const;   // 1-based; where that reply came from
     void FindIpAddr();
-    void setIpAddrList (const juce::StringArray& addresses);
+    void setIpAddrList (const juce::StringArray& addresses, const juce::StringArray& senders = {});
+
+    // The reply of a unit asked at its address alone (host as typed).
+    void setAskedUnitReply (const juce::String& host, const juce::String& replyText, const juce::String& sender);
+
+    // The alert for a discovery that could not bind or send (a Discovery::Outcome).
+    static void showDiscoveryAlert (int outcome);
+
+    // A datagram from senderAddress, which is not heard, named the selected
+    // unit. Kept once per selection, for the network status thread to explain
+    // unanswered polls: takeForeignSender gives it once, then nothing.
+    void noteForeignSender (const juce::String& senderAddress);
+    bool hasForeignSender() const;
+    juce::String takeForeignSender();
 
     void sendFOCommand (int configuration);
     void sendLVCommand (unsigned char band, float level);
@@ -83,9 +109,23 @@ private:
     bool beginCoded (char c1, char c2);
     void transmit();
 
+    void selectLocked (juce::String ip, int port);
+
+    struct UnitReply
+    {
+        juce::String text, sender;
+    };
+
     mutable std::mutex lock;
     juce::StringArray ipAddrList;
+    juce::StringArray ipAddrSenders;
+    std::map<juce::String, juce::String> discoveredSenders;   // reply text -> sender, of every discovery
+    std::map<juce::String, UnitReply> askedUnits;              // typed host -> its reply
     juce::String currentIpAddr;
+    int currentCommandPort = commandPort;
+    juce::String currentReplySender, currentReplyText;
+    juce::String foreignSender;
+    bool foreignSenderTold = false;
     juce::DatagramSocket sender;
     veld72::osc::MessageWriter writer;
     MessageSink messageSink;

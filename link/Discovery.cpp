@@ -7,6 +7,8 @@
  #include <winsock2.h>
 #else
  #include <arpa/inet.h>
+ #include <ifaddrs.h>
+ #include <net/if.h>
  #include <netinet/in.h>
  #include <sys/socket.h>
 #endif
@@ -36,6 +38,15 @@ bool Discovery::addReply (juce::StringArray& found, const void* data, int size)
     return true;
 }
 
+bool Discovery::Found::add (const void* data, int size, const juce::String& sender)
+{
+    if (! addReply (texts, data, size))
+        return false;
+
+    senders.add (sender);
+    return true;
+}
+
 int Discovery::broadcastWrite (juce::DatagramSocket& socket, int port, const void* data, int size)
 {
     const auto handle = socket.getRawSocketHandle();
@@ -52,6 +63,35 @@ int Discovery::broadcastWrite (juce::DatagramSocket& socket, int port, const voi
     return sent < 0 ? -1 : (int) sent;
 }
 
+juce::StringArray Discovery::interfaceBroadcastAddresses()
+{
+    juce::StringArray addresses;
+
+   #if ! JUCE_WINDOWS
+    ifaddrs* list = nullptr;
+    if (::getifaddrs (&list) != 0)
+        return addresses;
+
+    for (auto* ifa = list; ifa != nullptr; ifa = ifa->ifa_next)
+    {
+        const auto flags = ifa->ifa_flags;
+        if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_INET
+            || (flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0
+            || ifa->ifa_broadaddr == nullptr || ifa->ifa_broadaddr->sa_family != AF_INET)
+            continue;
+
+        const auto& to = *reinterpret_cast<const sockaddr_in*> (ifa->ifa_broadaddr);
+        char text[INET_ADDRSTRLEN] {};
+        if (::inet_ntop (AF_INET, &to.sin_addr, text, sizeof (text)) != nullptr)
+            addresses.addIfNotAlreadyThere (text);
+    }
+
+    ::freeifaddrs (list);
+   #endif
+
+    return addresses;
+}
+
 void Discovery::collectReplies (juce::DatagramSocket& socket, int polls, juce::StringArray& found)
 {
     char buffer[replySize];
@@ -64,22 +104,94 @@ void Discovery::collectReplies (juce::DatagramSocket& socket, int polls, juce::S
     }
 }
 
-Discovery::Outcome Discovery::discoverUnits (juce::StringArray& found, int polls)
+void Discovery::collectReplies (juce::DatagramSocket& socket, int polls, juce::uint32 deadlineMs, Found& found)
 {
-    found.clear();
+    char buffer[replySize];
+    juce::String sender;
+    int senderPort = 0;
 
-    juce::DatagramSocket socket (true);
+    const auto readOne = [&]
+    {
+        const auto n = socket.read (buffer, replySize, false, sender, senderPort);
+        if (n == replySize)
+            found.add (buffer, n, sender);
+        return n;
+    };
 
-    // Without this the bind "succeeds" on a port another program holds.
-    socket.setEnablePortReuse (false);
+    for (int k = 0; k < polls; ++k)
+        readOne();
 
-    if (! socket.bindToPort (localPort))
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadlineMs)
+            return;
+
+        const auto ready = socket.waitUntilReady (true, (int) (deadlineMs - now));
+        if (ready < 0)
+            return;
+
+        // Drain what is waiting; a wakeup without a datagram reads nothing.
+        while (ready > 0 && readOne() > 0)
+        {
+        }
+    }
+}
+
+namespace
+{
+    std::unique_ptr<juce::DatagramSocket> openDiscoverySocket()
+    {
+        auto socket = std::make_unique<juce::DatagramSocket> (true);
+
+        // Without this the bind "succeeds" on a port another program holds.
+        socket->setEnablePortReuse (false);
+
+        if (! socket->bindToPort (Discovery::localPort))
+            return nullptr;
+
+        return socket;
+    }
+}
+
+Discovery::Outcome Discovery::discoverUnits (Found& found, int polls, int minWindowMs)
+{
+    found = {};
+
+    const auto socket = openDiscoverySocket();
+    if (socket == nullptr)
         return Outcome::bindError;
 
-    if (broadcastWrite (socket, requestPort, request, requestSize) == -1)
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, minWindowMs);
+
+    // 255.255.255.255 leaves by the default route's interface alone; the
+    // directed broadcasts reach the units on every other interface.
+    bool sent = broadcastWrite (*socket, requestPort, request, requestSize) != -1;
+
+    for (const auto& address : interfaceBroadcastAddresses())
+        sent = socket->write (address, requestPort, request, requestSize) == requestSize || sent;
+
+    if (! sent)
         return Outcome::writeError;
 
-    collectReplies (socket, polls, found);
+    collectReplies (*socket, polls, deadline, found);
+    return Outcome::finished;
+}
+
+Discovery::Outcome Discovery::askUnit (const juce::String& host, Found& found, int minWindowMs)
+{
+    found = {};
+
+    const auto socket = openDiscoverySocket();
+    if (socket == nullptr)
+        return Outcome::bindError;
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, minWindowMs);
+
+    if (socket->write (host, requestPort, request, requestSize) != requestSize)
+        return Outcome::writeError;
+
+    collectReplies (*socket, pollCount, deadline, found);
     return Outcome::finished;
 }
 
@@ -87,14 +199,17 @@ void Command::FindIpAddr()
 {
     setIpAddrList ({});
 
-    juce::StringArray found;
+    Discovery::Found found;
+    showDiscoveryAlert ((int) Discovery::discoverUnits (found));
+    setIpAddrList (found.texts, found.senders);
+}
 
-    switch (Discovery::discoverUnits (found))
+void Command::showDiscoveryAlert (int outcome)
+{
+    switch ((Discovery::Outcome) outcome)
     {
         case Discovery::Outcome::bindError:  WarningAlerts::show ("bind error", "aa"); break;
         case Discovery::Outcome::writeError: WarningAlerts::show ("write error", "aa"); break;
         case Discovery::Outcome::finished:   break;
     }
-
-    setIpAddrList (found);
 }

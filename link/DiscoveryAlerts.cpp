@@ -17,6 +17,16 @@ namespace
 
 void WarningAlerts::show (const juce::String& title, const juce::String& message, std::function<void()> onDismissed)
 {
+    // Alerts are windows: from any other thread they are shown by the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([title, message, done = std::move (onDismissed)]() mutable
+                                         {
+                                             show (title, message, std::move (done));
+                                         });
+        return;
+    }
+
     Presenter presenter;
     {
         const std::lock_guard<std::mutex> guard (presenterLock);

@@ -199,13 +199,45 @@ bool Receiver::acceptsSender (const juce::String& senderAddress)
     if (selected.isEmpty() || selected == "0.0.0.0")
         return true;
 
-    return senderAddress == selected;
+    // A unit with several interfaces, or behind address translation, may
+    // send from another address than its reply text: the address its
+    // discovery reply came from is its own too.
+    if (senderAddress == selected)
+        return true;
+
+    const auto replySender = sendCommand.getCurrentReplySender();
+    return replySender.isNotEmpty() && senderAddress == replySender;
+}
+
+void Receiver::noteForeignSender (const void* data, std::size_t size, const juce::String& senderAddress)
+{
+    if (sendCommand.hasForeignSender())
+        return;
+
+    std::vector<juce::OSCMessage> messages;
+    if (! OscRead::readDatagram (data, size, messages))
+        return;
+
+    for (const auto& m : messages)
+    {
+        const auto* row = findReportRow (m);
+        if (row != nullptr && row->addressIndex >= 0 && isForSelectedUnit (m, row->addressIndex))
+        {
+            sendCommand.noteForeignSender (senderAddress);
+            return;
+        }
+    }
 }
 
 void Receiver::receiveDatagram (const void* data, std::size_t size, const juce::String& senderAddress)
 {
     if (! acceptsSender (senderAddress))
+    {
+        // Read only to explain a silent unit: its reports may come from
+        // another host than the one selected.
+        noteForeignSender (data, size, senderAddress);
         return;
+    }
 
     std::vector<juce::OSCMessage> messages;
     if (! OscRead::readDatagram (data, size, messages))
@@ -312,7 +344,16 @@ bool Receiver::isForSelectedUnit (const juce::OSCMessage& m, int addressIndex)
         return true;
 
     const auto selected = sendCommand.getCurrentIpAddr();
-    return selected.isNotEmpty() && m[addressIndex].getString() == selected;
+    if (selected.isEmpty())
+        return false;
+
+    const auto text = m[addressIndex].getString();
+    if (text == selected)
+        return true;
+
+    // A unit asked at a typed address may know itself by another address.
+    const auto replyText = sendCommand.getCurrentReplyText();
+    return replyText.isNotEmpty() && text == replyText;
 }
 
 void Receiver::oscMessageReceived (const juce::OSCMessage& m)

@@ -129,6 +129,7 @@ private:
     void handleAsyncUpdate() override;
 
     static bool isForSelectedUnit (const juce::OSCMessage&, int addressIndex);
+    static void noteForeignSender (const void* data, std::size_t size, const juce::String& senderAddress);
 
     void handleDataStream (const juce::OSCMessage&);
 

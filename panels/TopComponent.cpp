@@ -4,6 +4,7 @@
 
 #include "app/MainComponent.h"
 #include "link/DiscoveryAlerts.h"
+#include "link/Discovery.h"
 #include "link/Globals.h"
 
 int TopComponent::timepasted = 0;
@@ -126,6 +127,7 @@ TopComponent::~TopComponent()
     signalThreadShouldExit();
     notify();
     waitForThreadToExit (-1);
+    waitForSearch();
 
     connectButton.setLookAndFeel (nullptr);
     for (auto& b : addressButtons)
@@ -215,13 +217,54 @@ void TopComponent::setDiscovery (std::function<void()> d)
     discovery = std::move (d);
 }
 
+void TopComponent::waitForSearch()
+{
+    if (searchThread.joinable())
+        searchThread.join();
+}
+
+void TopComponent::startSearch (std::function<void()> job)
+{
+    // Two jobs at once would both need the discovery port.
+    waitForSearch();
+
+    searchThread = std::thread ([job = std::move (job)] { job(); });
+}
+
 void TopComponent::connect()
 {
+    if (searching)
+        return;
+
     for (auto& b : addressButtons)
         b->setButtonText ("0.0.0.0");
+    typedSlots.fill ({});
 
-    if (discovery)
-        discovery();
+    searching = true;
+    connectButton.setButtonText ("Searching...");
+    connectButton.setEnabled (false);
+
+    // The search waits half a second for late replies: the window goes on
+    // meanwhile, and the result comes back to the message thread.
+    startSearch ([search = discovery, safeThis = juce::Component::SafePointer<TopComponent> (this)]
+                 {
+                     if (search)
+                         search();
+
+                     juce::MessageManager::callAsync ([safeThis]
+                                                      {
+                                                          if (safeThis != nullptr)
+                                                              safeThis->connectFinished();
+                                                      });
+                 });
+}
+
+void TopComponent::connectFinished()
+{
+    waitForSearch();
+    searching = false;
+    connectButton.setButtonText ("Connect");
+    connectButton.setEnabled (true);
 
     const int n = sendCommand.getIpAddrLen();
     if (n < 1 || n > 4)
@@ -231,6 +274,94 @@ void TopComponent::connect()
         addressButtons[(size_t) (k - 1)]->setButtonText (sendCommand.getIpAddr (k));
 
     repaint();
+}
+
+juce::String TopComponent::addUnitMenuText()
+{
+    return juce::String (juce::CharPointer_UTF8 ("Add Unit by Address\xe2\x80\xa6"));
+}
+
+void TopComponent::showAddUnitDialog()
+{
+    const auto remembered = typedAddresses.load();
+    if (remembered.problem.isNotEmpty())
+        WarningAlerts::show ("Typed addresses", remembered.problem);
+
+    auto dialog = std::make_unique<juce::AlertWindow> ("Add Unit by Address",
+                                                       "The unit's IPv4 address, with its command port if it is not 9001 "
+                                                       "(for example 192.0.2.20 or 127.0.0.1:19001):",
+                                                       juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor ("address", remembered.addresses[0], "Address:");
+
+    if (! remembered.addresses.isEmpty())
+    {
+        dialog->addComboBox ("typed before", remembered.addresses, "Typed before:");
+        auto* combo = dialog->getComboBoxComponent ("typed before");
+        auto* editor = dialog->getTextEditor ("address");
+        combo->setSelectedItemIndex (0, juce::dontSendNotification);
+        combo->onChange = [combo, editor] { editor->setText (combo->getText(), false); };
+    }
+
+    dialog->addButton ("Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    auto* window = dialog.release();
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<TopComponent> (this), window] (int result)
+                             {
+                                 if (result == 1 && safeThis != nullptr)
+                                     safeThis->addUnitByAddress (window->getTextEditorContents ("address"));
+                             }),
+                             true);
+}
+
+int TopComponent::addUnitByAddress (const juce::String& text)
+{
+    const auto parsed = UnitAddress::parse (text);
+
+    if (const auto* problem = std::get_if<juce::String> (&parsed))
+    {
+        WarningAlerts::show ("Add Unit by Address", *problem);
+        return 0;
+    }
+
+    const auto& endpoint = std::get<UnitAddress::Endpoint> (parsed);
+
+    juce::StringArray texts;
+    for (const auto& b : addressButtons)
+        texts.add (b->getButtonText());
+
+    const int slot = UnitAddress::slotForNewUnit (texts);
+    addUnit (endpoint, slot);
+
+    if (const auto problem = typedAddresses.remember (endpoint.toText()); problem.isNotEmpty())
+        WarningAlerts::show ("Typed addresses", problem);
+
+    return slot;
+}
+
+void TopComponent::addUnit (const UnitAddress::Endpoint& endpoint, int slot)
+{
+    if (slot < 1 || slot > 4)
+        return;
+
+    typedSlots[(size_t) (slot - 1)] = endpoint;
+    addressButtons[(size_t) (slot - 1)]->setButtonText (endpoint.toText());
+    repaint();
+
+    askUnitInBackground (endpoint.host);
+}
+
+void TopComponent::askUnitInBackground (const juce::String& host)
+{
+    // The reply tells where the unit's datagrams come from and what address
+    // it gives itself. Without one the unit can still be selected.
+    startSearch ([host]
+                 {
+                     Discovery::Found found;
+                     if (Discovery::askUnit (host, found) == Discovery::Outcome::finished && ! found.texts.isEmpty())
+                         sendCommand.setAskedUnitReply (host, found.texts[0], found.senders[0]);
+                 });
 }
 
 void TopComponent::markResponseViewNotPrepared()
@@ -262,7 +393,10 @@ void TopComponent::selectUnit (int k)
     markResponseViewNotPrepared();
 
     selectedUnit = k;
-    sendCommand.setCurrentIpAddr (addressButtons[(size_t) (k - 1)]->getButtonText());
+    if (const auto& typed = typedSlots[(size_t) (k - 1)]; typed.host.isNotEmpty())
+        sendCommand.setCurrentUnit (typed.host, typed.commandPort);
+    else
+        sendCommand.setCurrentIpAddr (addressButtons[(size_t) (k - 1)]->getButtonText());
 
     for (int j = 1; j <= 4; ++j)
     {
@@ -288,6 +422,8 @@ juce::PopupMenu TopComponent::createFileMenu() const
     menu.addItem (3, "Save Parameter File", true, lastMenuItem == 2);
     menu.addItem (4, "Load Parameter File", true, lastMenuItem == 3);
     menu.addItem (5, "update File", true, lastMenuItem == 4);
+    menu.addSeparator();
+    menu.addItem (addUnitMenuItem, addUnitMenuText());
     return menu;
 }
 
@@ -316,6 +452,7 @@ void TopComponent::fileMenuItemChosen (int result)
                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
             lastMenuItem = 4;
             break;
+        case addUnitMenuItem: showAddUnitDialog(); break;
         default: break;
     }
 }
@@ -382,6 +519,8 @@ void TopComponent::pollOnce()
     for (int j = 1; j <= 4; ++j)
         setIconColours (j, juce::Colours::white, juce::Colours::black, juce::Colours::blue);
 
+    tellAboutForeignSender();
+
     // The bar itself is redrawn only when its painting has something to say:
     // it tells the user that the network is down.
     if (++netFailCount >= timepasted)
@@ -391,6 +530,20 @@ void TopComponent::pollOnce()
         else
             repaint();
     }
+}
+
+void TopComponent::tellAboutForeignSender()
+{
+    const auto foreign = sendCommand.takeForeignSender();
+    if (foreign.isEmpty())
+        return;
+
+    const auto selected = sendCommand.getCurrentIpAddr();
+    WarningAlerts::show ("The unit answers from another address",
+                         "The unit at " + selected + " does not answer from that address: reports that name it come from "
+                         + foreign + ", which VELD72 does not listen to while " + selected + " is selected. "
+                         "Add the unit by the address " + foreign + " (file menu, \"" + addUnitMenuText()
+                         + "\"), or check the unit's network settings.");
 }
 
 void TopComponent::run()

@@ -2,10 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "link/TypedAddresses.h"
+#include "link/UnitAddress.h"
+
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The strip across the top: brand header, four unit slots (name label,
 // address button, status icon), "Connect" and the file menu. Its own thread
@@ -65,8 +69,34 @@ public:
 
     static constexpr const char* updaterPath = "/Applications/VarnUpdate.app/Contents/MacOS/VarnUpdate";
 
-    // What "Connect" runs; tests put a discovery of their own here.
+    // What "Connect" runs, off the message thread; tests put a discovery of
+    // their own here. It must not touch components.
     void setDiscovery (std::function<void()> discovery);
+
+    // True from "Connect" until its result is on the address buttons.
+    bool isSearching() const noexcept                     { return searching; }
+
+    // File menu item 6: asks for an address and adds that unit.
+    static constexpr int addUnitMenuItem = 6;
+    static juce::String addUnitMenuText();
+    void showAddUnitDialog();
+
+    // A typed address: puts the unit into the first free slot (the last
+    // when all are taken), asks it alone for its discovery reply in the
+    // background, and keeps the address for the next runs. Text that is not
+    // an address is explained in an alert and changes nothing. Returns the
+    // slot, or 0.
+    int addUnitByAddress (const juce::String& text);
+
+    // The same for an address given at start: into the slot given, not kept.
+    void addUnit (const UnitAddress::Endpoint& endpoint, int slot);
+
+    // Where typed addresses are kept across runs; tests use a file of their own.
+    void setTypedAddresses (TypedAddresses store)         { typedAddresses = std::move (store); }
+    const TypedAddresses& getTypedAddresses() const noexcept { return typedAddresses; }
+
+    // Waits for the background search or request to end (at most a second).
+    void waitForSearch();
 
     juce::TextButton& getConnectButton() noexcept         { return connectButton; }
     juce::ShapeButton& getMenuButton() noexcept           { return *menuButton; }
@@ -82,6 +112,10 @@ private:
     void setIconColours (int k, juce::Colour normal, juce::Colour over, juce::Colour down);
     void selectUnit (int k);
     void connect();
+    void connectFinished();
+    void startSearch (std::function<void()> job);
+    void askUnitInBackground (const juce::String& host);
+    void tellAboutForeignSender();
     void showFileMenu();
     bool waitForReply();
     void pollOnce();
@@ -104,6 +138,12 @@ private:
     juce::ChildProcess updater;
 
     std::function<void()> discovery;
+    bool searching = false;
+    std::thread searchThread;
+
+    // Slots filled by a typed address (an empty host elsewhere).
+    std::array<UnitAddress::Endpoint, 4> typedSlots;
+    TypedAddresses typedAddresses { TypedAddresses::defaultFile() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopComponent)
 };
