@@ -80,6 +80,14 @@ namespace
             TopComponent::again = 0;
         }
 
+        // Pumps the message loop until Connect's search has handed back its result.
+        static void waitForSearch (TopComponent& top)
+        {
+            for (int k = 0; k < 1000 && top.isSearching(); ++k)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            ASSERT_FALSE (top.isSearching());
+        }
+
         static void selectLoopbackUnit (TopComponent& top, int k)
         {
             top.getAddressButton (k).setButtonText ("127.0.0.1");
@@ -180,12 +188,31 @@ TEST_F (TopBar, ConnectShowsOneToFourUnits)
         for (int k = 1; k <= 4; ++k)
             top.getAddressButton (k).setButtonText ("stale");
 
-        int runs = 0;
-        top.setDiscovery ([&] { ++runs; sendCommand.setIpAddrList (c.found); });
+        std::atomic<int> runs { 0 };
+        juce::WaitableEvent release;
+        top.setDiscovery ([&]
+                          {
+                              ++runs;
+                              release.wait (5000);
+                              sendCommand.setIpAddrList (c.found);
+                          });
         top.buttonClicked (&top.getConnectButton());
 
-        EXPECT_EQ (runs, 1);
+        // While the search runs the window goes on, the button says so and
+        // a second click starts nothing.
+        EXPECT_TRUE (top.isSearching());
+        EXPECT_FALSE (top.getConnectButton().isEnabled());
+        EXPECT_EQ (top.getConnectButton().getButtonText(), "Searching...");
+        EXPECT_EQ (addressTexts (top), std::vector<juce::String> (4, "0.0.0.0"));
+        top.buttonClicked (&top.getConnectButton());
+
+        release.signal();
+        waitForSearch (top);
+
+        EXPECT_EQ (runs.load(), 1);
         EXPECT_EQ (addressTexts (top), c.buttons);
+        EXPECT_TRUE (top.getConnectButton().isEnabled());
+        EXPECT_EQ (top.getConnectButton().getButtonText(), "Connect");
     }
 
     EXPECT_EQ (sendCommand.getCurrentIpAddr(), "192.0.2.99") << "Connect selects nothing";
@@ -386,5 +413,5 @@ TEST_F (TopBar, FileMenuTicksTheLastChoice)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         names.push_back (it.getItem().text);
     EXPECT_THAT (names, ElementsAre ("Save Target Curve File", "Load Target Curve File", "Save Parameter File",
-                                     "Load Parameter File", "update File"));
+                                     "Load Parameter File", "update File", "", TopComponent::addUnitMenuText()));
 }

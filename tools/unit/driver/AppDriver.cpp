@@ -163,7 +163,10 @@ namespace
     {
         auto& top = content.getTop();
         for (int attempt = 0; attempt < 3 && top.getAddressButton (1).getButtonText() == "0.0.0.0"; ++attempt)
+        {
             top.buttonClicked (&top.getConnectButton());
+            waitFor ([&] { return ! top.isSearching(); }, 10000);
+        }
         top.buttonClicked (&top.getAddressButton (1));
         printLine ("selected " + sendCommand.getCurrentIpAddr());
 

@@ -64,6 +64,8 @@ namespace
         receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &top);
 
         top.buttonClicked (&top.getConnectButton());
+        for (int k = 0; k < 2000 && top.isSearching(); ++k)
+            pump (5);
         for (int k = 1; k <= 4; ++k)
             printLine ("button " + juce::String (k) + " " + top.getAddressButton (k).getButtonText());
 
