@@ -19,7 +19,7 @@ FAILED=0
 ok() { echo "ok: $1"; }
 bad() { echo "FAIL: $1"; FAILED=1; }
 
-RUN_PID=""; XVFB_PID=""
+RUN_PID=""
 cleanup() {
   [ -n "$RUN_PID" ] && kill "$RUN_PID" 2>/dev/null
   if ip netns list | grep -q "^$NS\b"; then
@@ -77,7 +77,6 @@ else
 fi
 
 as_nobody Xvfb ":$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp -nolisten unix >"$TMP/xvfb.log" 2>&1 &
-XVFB_PID=$!
 for _ in $(seq 50); do in_ns xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 in_ns xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat "$TMP/xvfb.log"; exit 1; }
 ok "Xvfb :$DISPLAY_NUM runs as uid $NOBODY in $NS"
