@@ -38,10 +38,12 @@ DISPLAY_NUM=$(( 500 + RANDOM % 400 ))
 while [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do DISPLAY_NUM=$(( 500 + RANDOM % 400 )); done
 
 # as_nobody COMMAND...: in the namespace, as uid 65534, with nothing of ours
-# in its environment; its own session, so it has no terminal for sudo to ask in.
+# in its environment but the sanitizers' options (the ASan run's programs).
+SANITIZER_ENV=()
+for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do [ -n "${!v:-}" ] && SANITIZER_ENV+=("$v=${!v}"); done
 as_nobody() {
   ip netns exec "$NS" setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups \
-    env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$TMP" TMPDIR="$TMP" DISPLAY=":$DISPLAY_NUM" "$@"
+    env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$TMP" TMPDIR="$TMP" DISPLAY=":$DISPLAY_NUM" "${SANITIZER_ENV[@]}" "$@"
 }
 # Our own looks at the display, from inside the namespace: the display listens
 # only on its abstract socket, which is the namespace's own.
@@ -84,7 +86,7 @@ ok "Xvfb :$DISPLAY_NUM runs as uid $NOBODY in $NS"
 unit_log() { ls -t "$TMP"/veld72-unit-*.log 2>/dev/null | head -1; }
 find_window() {
   WIN=""
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     WIN=$(in_ns xdotool search --name "Polar Garnet acoustic phase calibration software" 2>/dev/null | head -1)
     [ -n "$WIN" ] && return 0
     sleep 0.1
@@ -151,7 +153,7 @@ N=$(greens)
 grep -q "^recv SR" "$LOGFILE" && bad "the unit was selected before the click" || ok "nothing selected before the click"
 
 in_ns xdotool mousemove --window "$WIN" $(( LEFT + BUTTON_X + 41 )) $(( TOP + BUTTON_Y + 10 )) click 1
-for _ in $(seq 100); do [ "$(grep -c '^send OK' "$LOGFILE")" -ge 3 ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ "$(grep -c '^send OK' "$LOGFILE")" -ge 3 ] && break; sleep 0.1; done
 
 grep -q "^recv SR" "$LOGFILE" && grep -A1 "^recv SR" "$LOGFILE" | grep -q "^recv SL" && ok "the unit received SR then SL" \
   || bad "no SR then SL"
