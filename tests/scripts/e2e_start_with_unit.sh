@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The start command's last step, tools/run-with-unit.sh, under Xvfb: it says
-# what is missing without a display or without root; with both, clicking
+# what is missing without a display, or when asked for the namespaces without
+# root; as root, in the namespaces, clicking
 # "Connect" finds the virtual unit, clicking its address selects it (the unit
 # receives "SR" then "SL" and answers the polls, the status icon is
 # lightgreen), and quitting the app removes the namespaces.
@@ -32,9 +33,11 @@ bad() { echo "FAIL: $1"; FAILED=1; }
 OUT=$(env -u DISPLAY bash "$RUN" "$BUILD" 2>&1); RC=$?
 [ "$RC" -ne 0 ] && grep -q "needs a display" <<<"$OUT" && ok "without a display: $OUT" || bad "without a display: rc $RC, '$OUT'"
 
-OUT=$(setpriv --reuid=65534 --regid=65534 --clear-groups env PATH=/usr/bin:/bin DISPLAY=:1 HOME="$TMP" bash "$RUN" "$BUILD" 2>&1); RC=$?
+# Without root the try-out runs on loopback (e2e_tryout_without_root); asked
+# for the namespaces without root or sudo, it says what is missing.
+OUT=$(setpriv --reuid=65534 --regid=65534 --clear-groups env PATH=/usr/bin:/bin DISPLAY=:1 HOME="$TMP" VELD72_TRYOUT=namespaces bash "$RUN" "$BUILD" 2>&1); RC=$?
 if command -v sudo >/dev/null 2>&1; then echo "skipped the check without root: sudo is installed"
-else [ "$RC" -ne 0 ] && grep -q "needs root" <<<"$OUT" && ok "without root: $OUT" || bad "without root: rc $RC, '$OUT'"; fi
+else [ "$RC" -ne 0 ] && grep -q "needs root" <<<"$OUT" && ok "namespaces without root: $OUT" || bad "namespaces without root: rc $RC, '$OUT'"; fi
 
 # The real thing under Xvfb.
 DISPLAY_NUM=$(( 500 + RANDOM % 400 ))

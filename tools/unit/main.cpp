@@ -59,7 +59,8 @@ void printUsage (std::FILE* out)
         "  --level-rate N         level reports per second while selected (default 30, 0 none)\n"
         "  --discovery-delay MS   wait MS (unit time) before answering discovery (default 0)\n"
         "  --verbose              print every datagram received and sent\n"
-        "  --bind ADDR            local address for the command port (default 0.0.0.0)\n"
+        "  --bind ADDR            local address for the command and discovery ports\n"
+        "                         (default 0.0.0.0)\n"
         "  --discovery-port N     default 12811\n"
         "  --command-port N       default 9001\n"
         "  --report-port N        port the reports go to on the app's host (default 9002)\n", out);
@@ -169,10 +170,11 @@ public:
     bool open()
     {
         std::string error;
-        discoveryFd = openUdp ("0.0.0.0", options.discoveryPort, true, error);
+        discoveryFd = openUdp (options.bind, options.discoveryPort, true, error);
         if (discoveryFd < 0)
         {
-            std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d: %s\n", options.discoveryPort, error.c_str());
+            std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d on %s: %s\n", options.discoveryPort,
+                          options.bind.c_str(), error.c_str());
             return false;
         }
 
