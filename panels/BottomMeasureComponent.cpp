@@ -340,6 +340,7 @@ void BottomMeasureComponent::pointClicked (juce::Point<float> position)
 
     const auto point = *hit;
     getPointBar (point).setVisible (true);
+    pointStartedAt = juce::Time::getCurrentTime();
     startPhase (point);
     sendCommand.sendPNCommand ((unsigned char) point);
     lockWindow();
@@ -407,6 +408,39 @@ void BottomMeasureComponent::phaseEnded (int phase)
 
     unlockWindow();
     repaint();
+
+    if (phase != MeasureSequence::processing && sendCommand.getCurrentIpAddr().isNotEmpty())
+        checkPointArrived (phase);
+}
+
+void BottomMeasureComponent::checkPointArrived (int point)
+{
+    // A unit may finish a little after the measuring time: look again a few
+    // seconds later before telling the user.
+    constexpr int graceMs = 5000;
+
+    juce::Timer::callAfterDelay (juce::jmax (1, graceMs / clockSpeed),
+                                 [safeThis = juce::Component::SafePointer<BottomMeasureComponent> (this), point,
+                                  since = pointStartedAt]
+                                 {
+                                     if (safeThis != nullptr && ! spectrumArrivedSince (point, since))
+                                         safeThis->presentWarning ("Measurement", pointLostMessage (point));
+                                 });
+}
+
+bool BottomMeasureComponent::spectrumArrivedSince (int point, juce::Time since)
+{
+    const juce::File file (CacheFiles::spectrumPath (point));
+
+    // File times may be kept to the second only.
+    return file.existsAsFile() && file.getLastModificationTime() >= since - juce::RelativeTime::seconds (1.0);
+}
+
+juce::String BottomMeasureComponent::pointLostMessage (int point)
+{
+    const auto n = juce::String (point);
+    return "The measurement of point " + n + " did not come back from the unit (the network may have lost it): "
+           "measure point " + n + " again.";
 }
 
 void BottomMeasureComponent::ProcessButtonClicked()

@@ -117,6 +117,13 @@ public:
     // Runs every phase this many times faster (tests); 1 is real time.
     void setClockSpeed (int timesFaster);
 
+    // Whether the spectrum of a point was written since a time: a point
+    // whose spectrum did not come back by the end of its measuring time was
+    // lost on the way (the command or the reply), and the user is told to
+    // measure it again.
+    static bool spectrumArrivedSince (int point, juce::Time since);
+    static juce::String pointLostMessage (int point);
+
     // How a file that cannot be read is reported; an alert by default.
     void setWarningPresenter (std::function<void (const juce::String& title, const juce::String& message)>);
 
@@ -132,6 +139,7 @@ public:
 private:
     void startPhase (int phase);
     void phaseEnded (int phase);
+    void checkPointArrived (int point);
     void lockWindow();
     void unlockWindow();
     void makePointBar (int point);
@@ -140,6 +148,7 @@ private:
     juce::Component* findWindowToLock();
 
     MeasureSequence sequence;
+    juce::Time pointStartedAt;
     double uploadProgress = 0.0;
     int clockSpeed = 1;
     int ticksPerCallback = 1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
+#include "link/CacheFiles.h"
 #include "link/Globals.h"
 #include "panels/BottomMeasureComponent.h"
 #include "support/OscDecode.h"
@@ -40,7 +41,13 @@ namespace
             window.setVisible (true);
             window.addAndMakeVisible (panel);
             panel.setClockSpeed (1000);
+            panel.setWarningPresenter ([this] (const juce::String& title, const juce::String& message)
+                                       {
+                                           warnings.add (title + " | " + message);
+                                       });
         }
+
+        juce::StringArray warnings;
 
         void TearDown() override
         {
@@ -75,6 +82,33 @@ namespace
 }
 
 //==============================================================================
+TEST_F (MeasurePanel, APointWhoseSpectrumDoesNotComeBackIsNamedForMeasuringAgain)
+{
+    ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
+    juce::File (CacheFiles::spectrumPath (1)).deleteFile();
+    juce::File (CacheFiles::spectrumPath (2)).deleteFile();
+
+    // Point 1 comes back while it is measured; point 2 never does.
+    panel.pointClicked (centreOf (1));
+    ASSERT_TRUE (juce::File (CacheFiles::spectrumPath (1)).replaceWithText ("spectrum"));
+    ASSERT_TRUE (runUntil ([this] { return idle(); }));
+    panel.pointClicked (centreOf (2));
+    ASSERT_TRUE (runUntil ([this] { return idle(); }));
+
+    ASSERT_TRUE (runUntil ([this] { return warnings.size() > 0; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (warnings.joinIntoString ("\n"),
+               "Measurement | The measurement of point 2 did not come back from the unit (the network may have lost it): "
+               "measure point 2 again.");
+
+    // A spectrum left from an earlier measurement does not count.
+    const juce::File old (CacheFiles::spectrumPath (1));
+    ASSERT_TRUE (old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5)));
+    EXPECT_FALSE (BottomMeasureComponent::spectrumArrivedSince (1, juce::Time::getCurrentTime()));
+    EXPECT_TRUE (BottomMeasureComponent::spectrumArrivedSince (1, juce::Time::getCurrentTime() - juce::RelativeTime::minutes (6)));
+}
+
 TEST (MeasureSequence, EachPhaseEndsAfterItsNumberOfTicks)
 {
     MeasureSequence s;
