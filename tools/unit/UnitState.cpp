@@ -144,8 +144,9 @@ std::string UnitState::apply (const osc::Message& command)
     if (code == "UN")
         name = args[0].s;
 
-    updateBlocks (code, args);
-    settings[key] = std::move (args);
+    // Stored first: the blocks derived from it ("FO", "CP") read it back.
+    const auto& stored = settings[key] = std::move (args);
+    updateBlocks (code, stored);
     return key;
 }
 
