@@ -798,6 +798,7 @@ TEST_F (VirtualUnit, ComputeShortFormStartsProcessingToo)
     const auto items = readStream (app.drain (1000));
     ASSERT_EQ (texts (items).size(), 6u) << ::testing::PrintToString (texts (items));
     EXPECT_EQ (texts (items)[2], "MN 12") << "no point goes with the results";
+    EXPECT_THAT (texts (selectItems()), Contains ("MN 12")) << "the same count after a selection";
     EXPECT_EQ (texts (items)[4], "block 102 (44 bytes)");
     EXPECT_EQ (floatAt (items[4].data, 1), 20.0f);
     EXPECT_EQ (floatAt (items[4].data, 2), 688.0f);
