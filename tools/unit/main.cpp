@@ -398,12 +398,11 @@ private:
             return;
 
         const auto size = (std::size_t) d.size;
-        const auto sender = unit::toText (d.from);
 
         if (link.losesIncoming())
         {
             if (options.verbose)
-                std::printf ("lost %zu bytes from %s on the way in\n", size, sender.c_str());
+                std::printf ("lost %zu bytes from %s on the way in\n", size, unit::toText (d.from).c_str());
             return;
         }
 
