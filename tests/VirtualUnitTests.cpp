@@ -5,6 +5,8 @@
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
 
+#include "OscCodec.h"   // the virtual unit's own
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -394,7 +397,7 @@ TEST_F (VirtualUnit, SelectionSendsItsStateAsReports)
     ASSERT_TRUE (unit.isReady()) << unit.log();
 
     const std::vector<std::string> expected {
-        "UN 'Hall'", "VR '2406100'", "SC 1 1", "OT 50 500 5000 -20 1 1 5 34 400 600",
+        "UN 'Hall'", "VR '2406100'", "SC 1 1", "OT 21 850 6380 -20 1 1 5 34 400 600",
         "GN 0 '127.0.0.1'", "AA 0 '127.0.0.1'", "BP 1 '127.0.0.1'", "MT 0 '127.0.0.1'", "CS 1 '127.0.0.1'",
         "48 0", "LV 1 0", "LV 3 0", "LV 5 0", "LV 7 0",
         // The settings snapshot and the target-curve points, then the report
@@ -433,13 +436,14 @@ TEST_F (VirtualUnit, ReportsCarryTheSettingsItWasSent)
         { "band level", [] (Command& c) { c.sendLVCommand (3, -6.5f); c.sendLVCommand (7, 2.0f); },
           { "LV 1 0", "LV 3 -6.5", "LV 5 0", "LV 7 2" } },
         { "master clock 44.1k", [] (Command& c) { c.sendClockSource (1); c.sendSampleClock (4); },
-          { "SC 1 4", "CS 4 '127.0.0.1'", "OT 50 500 5000 -20 1 4 5 34 400 600" } },
+          { "SC 1 4", "CS 4 '127.0.0.1'", "OT 21 850 6380 -20 1 4 5 34 400 600" } },
         { "AES clock", [] (Command& c) { c.sendClockSource (2); }, { "SC 2 2", "CS 5 '127.0.0.1'" } },
         { "word clock", [] (Command& c) { c.sendClockSource (3); }, { "SC 3 1", "CS 6 '127.0.0.1'" } },
-        { "signal level, crossovers, taps, markers",
-          [] (Command& c) { c.sendNLCommand (-30.0f); c.sendHICommand (3, 1, 1200, 7); c.sendAPCommand (1024);
-                            c.sendCurrentPoint (10, 20, 30); },
-          { "OT 50 1200 5000 -30 1 1 3 10 20 30" } },
+        // The crossover frequencies are those of the markers, whatever "HI" asked.
+        { "signal level, taps, markers",
+          [] (Command& c) { c.sendNLCommand (-30.0f); c.sendAPCommand (1024); c.sendCurrentPoint (100, 300, 500);
+                            c.sendHICommand (3, 1, 1200, 7); },
+          { "OT 41 310 2320 -30 1 1 3 100 300 500" } },
         { "name", [] (Command& c) { juce::String n ("Stage"); c.sendUnitName (n); }, { "UN 'Stage'" } },
     };
 
@@ -675,7 +679,7 @@ TEST_F (VirtualUnit, LevelReportsWhileSelected)
 
 TEST_F (VirtualUnit, MeasuringAPointSendsItsSpectrumThenMN)
 {
-    UnitProcess unit ({ "--time-scale", "100" });   // 6 s a point: 60 ms
+    UnitProcess unit ({ "--time-scale", "100" });   // 10 s a point: 100 ms
     ASSERT_TRUE (unit.isReady()) << unit.log();
 
     std::vector<std::vector<std::uint8_t>> spectra;
@@ -728,7 +732,7 @@ TEST_F (VirtualUnit, MeasuringAPointSendsItsSpectrumThenMN)
 
 TEST_F (VirtualUnit, ProcessingAfterThePointSets)
 {
-    // 20 s of processing in 200 ms; no poll answered in the first 120 ms.
+    // 60 s of processing in 600 ms; no poll answered in the first 120 ms.
     UnitProcess unit ({ "--time-scale", "100" });
     ASSERT_TRUE (unit.isReady()) << unit.log();
 
@@ -750,9 +754,9 @@ TEST_F (VirtualUnit, ProcessingAfterThePointSets)
     command.sendNetStatus();
     EXPECT_TRUE (app.drain (50).empty()) << "busy processing";
 
-    const auto items = readStream (app.drain (400));
+    const auto items = readStream (app.drain (1000));
     ASSERT_EQ (texts (items), (std::vector<std::string> {
-        "spectrum 11 1400 (5600 bytes)", "spectrum 12 1400 (5600 bytes)", "MN 12",
+        "spectrum 11 1400 (5600 bytes)", "spectrum 12 1400 (5600 bytes)", "MN 13",
         "block 17 (56 bytes)", "block 102 (52 bytes)", "RK" }));
 
     // The results are drawn with -55 - value as the height: inside the view.
@@ -791,8 +795,10 @@ TEST_F (VirtualUnit, ComputeShortFormStartsProcessingToo)
     ASSERT_TRUE (unit.isReady()) << unit.log();
 
     sendComputePointSets (command);
-    const auto items = readStream (app.drain (500));
+    const auto items = readStream (app.drain (1000));
     ASSERT_EQ (texts (items).size(), 6u) << ::testing::PrintToString (texts (items));
+    EXPECT_EQ (texts (items)[2], "MN 12") << "no point goes with the results";
+    EXPECT_THAT (texts (selectItems()), Contains ("MN 12")) << "the same count after a selection";
     EXPECT_EQ (texts (items)[4], "block 102 (44 bytes)");
     EXPECT_EQ (floatAt (items[4].data, 1), 20.0f);
     EXPECT_EQ (floatAt (items[4].data, 2), 688.0f);
@@ -888,4 +894,342 @@ TEST_F (VirtualUnit, MalformedCommandsAndBlocksChangeNothing)
     for (std::size_t i = 0; i < after.size(); ++i)
         EXPECT_EQ (after[i].data, before[i].data) << after[i].text;
     EXPECT_TRUE (unit.running());
+}
+
+//==============================================================================
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    struct Received
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string fromAddress;
+        int fromPort = 0;
+    };
+
+    // A UDP socket at an address and port of its own (0: any free port) that
+    // sees who sent what it receives.
+    class Peer
+    {
+    public:
+        explicit Peer (const char* address, int port = 0)
+        {
+            fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a {};
+            a.sin_family = AF_INET;
+            a.sin_port = htons ((std::uint16_t) port);
+            ::inet_pton (AF_INET, address, &a.sin_addr);
+            if (::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0)
+            {
+                ::close (fd);
+                fd = -1;
+            }
+        }
+
+        ~Peer() { if (fd >= 0) ::close (fd); }
+
+        bool isOpen() const { return fd >= 0; }
+
+        void send (const char* address, int port, const std::vector<std::uint8_t>& bytes) const
+        {
+            sockaddr_in to {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons ((std::uint16_t) port);
+            ::inet_pton (AF_INET, address, &to.sin_addr);
+            ::sendto (fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+        }
+
+        void send (const char* address, int port, const char* code) const
+        {
+            send (address, port, unit::osc::encode (unit::osc::coded (code)));
+        }
+
+        std::optional<Received> receive (int timeoutMs) const
+        {
+            pollfd p { fd, POLLIN, 0 };
+            if (::poll (&p, 1, timeoutMs) <= 0)
+                return std::nullopt;
+
+            Received r;
+            r.bytes.resize (65536);
+            sockaddr_in from {};
+            socklen_t len = sizeof (from);
+            const auto n = ::recvfrom (fd, r.bytes.data(), r.bytes.size(), 0, reinterpret_cast<sockaddr*> (&from), &len);
+            if (n < 0)
+                return std::nullopt;
+
+            r.bytes.resize ((std::size_t) n);
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop (AF_INET, &from.sin_addr, text, sizeof (text));
+            r.fromAddress = text;
+            r.fromPort = ntohs (from.sin_port);
+            return r;
+        }
+
+        // Everything until nothing more arrives for quietMs.
+        std::vector<Received> drain (int quietMs) const
+        {
+            std::vector<Received> all;
+            for (int i = 0; i < 10000; ++i)
+            {
+                auto r = receive (quietMs);
+                if (! r)
+                    break;
+                all.push_back (std::move (*r));
+            }
+            return all;
+        }
+
+    private:
+        int fd = -1;
+    };
+
+    std::string described (const Received& r)
+    {
+        const auto m = decodeWithLiblo (r.bytes);
+        return m ? m->describe() : "undecodable";
+    }
+
+    std::vector<std::string> logLines (const std::string& log)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in (log);
+        for (std::string line; std::getline (in, line);)
+            lines.push_back (line);
+        return lines;
+    }
+
+    bool startsWith (const std::string& s, const std::string& prefix) { return s.rfind (prefix, 0) == 0; }
+    bool endsWith (const std::string& s, const std::string& suffix)
+    {
+        return s.size() >= suffix.size() && s.compare (s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+}
+
+TEST_F (VirtualUnit, AnswersDiscoverySentStraightToItsAddress)
+{
+    // The application's unicast request comes from its own port; the reply
+    // goes back there, and the reports to the application's host at the
+    // report port, each from the address the application reached.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        const char* reached;
+        int discoveryPort, commandPort, reportPort;
+    };
+
+    const Case cases[] = {
+        { "on loopback with its own ports",
+          { "--bind", "127.0.0.1", "--command-port", "19001", "--discovery-port", "22811", "--report-port", "19002" },
+          "127.0.0.1", 22811, 19001, 19002 },
+        { "at another of the host's addresses", { "--report-port", "19002" }, "127.0.0.2", 12811, 9001, 19002 },
+        { "at the default ports", { "--report-port", "19002" }, "127.0.0.1", 12811, 9001, 19002 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UnitProcess unit (c.options);
+        ASSERT_TRUE (unit.isReady()) << unit.log();
+
+        const Peer requester ("127.0.0.1");
+        const Peer reports ("127.0.0.1", c.reportPort);
+        ASSERT_TRUE (requester.isOpen() && reports.isOpen());
+
+        requester.send (c.reached, c.discoveryPort, { 'G', 'e', 't', 'I', 'P', 'A', 'd', 'd', 'r' });
+        const auto reply = requester.receive (1000);
+        ASSERT_TRUE (reply.has_value()) << unit.log();
+        EXPECT_EQ (std::string (reply->bytes.begin(), reply->bytes.end()), zeroPadded (c.reached));
+        EXPECT_EQ (reply->fromAddress, c.reached);
+        EXPECT_EQ (reply->fromPort, c.discoveryPort);
+
+        const Peer app ("127.0.0.1");
+        app.send (c.reached, c.commandPort, "NS");
+        const auto ok = reports.receive (1000);
+        ASSERT_TRUE (ok.has_value()) << unit.log();
+        EXPECT_EQ (described (*ok), "OK");
+        EXPECT_EQ (ok->fromAddress, c.reached);
+        EXPECT_EQ (ok->fromPort, c.commandPort);
+
+        app.send (c.reached, c.commandPort, "SR");
+        app.send (c.reached, c.commandPort, "SL");
+        std::vector<std::string> selection;
+        for (const auto& r : reports.drain (150))
+        {
+            EXPECT_EQ (r.fromAddress, c.reached);
+            selection.push_back (described (r));
+        }
+        EXPECT_THAT (selection, Contains ("GN 0 '" + std::string (c.reached) + "'"));
+    }
+}
+
+TEST_F (VirtualUnit, BoundToOneAddressItAnswersOnlyThere)
+{
+    UnitProcess unit ({ "--bind", "127.0.0.1", "--discovery-port", "22811" });
+    ASSERT_TRUE (unit.isReady()) << unit.log();
+
+    const Peer requester ("127.0.0.1");
+    requester.send ("127.0.0.2", 22811, { 'G', 'e', 't', 'I', 'P', 'A', 'd', 'd', 'r' });
+    EXPECT_EQ (requester.receive (300), std::nullopt) << "not its address";
+
+    requester.send ("127.0.0.1", 22811, { 'G', 'e', 't', 'I', 'P', 'A', 'd', 'd', 'r' });
+    EXPECT_TRUE (requester.receive (1000).has_value());
+}
+
+TEST_F (VirtualUnit, LosesItsShareOfDatagramsTheSameWayEachRun)
+{
+    // Polls and their answers counted in the unit's log: each poll is lost
+    // on the way in or received, each answer lost on the way out or sent.
+    struct Run
+    {
+        int polls = 0, lostIn = 0, received = 0, lostOut = 0, sent = 0, answers = 0;
+        std::string inPattern, outPattern;
+    };
+
+    const auto run = [this] (std::vector<std::string> options)
+    {
+        UnitProcess unit (options);
+        Run r;
+        EXPECT_TRUE (unit.isReady()) << unit.log();
+        app.drain (20);
+
+        // In batches, so that no buffer on the way overflows.
+        for (int batch = 0; batch < 20; ++batch)
+        {
+            for (int i = 0; i < 50; ++i, ++r.polls)
+                command.sendNetStatus();
+            r.answers += (int) app.drain (40).size();
+        }
+
+        for (const auto& line : logLines (unit.log()))
+        {
+            if (startsWith (line, "lost ") && endsWith (line, " on the way in"))      { ++r.lostIn; r.inPattern += 'x'; }
+            else if (startsWith (line, "recv NS from"))                               { ++r.received; r.inPattern += '.'; }
+            else if (startsWith (line, "lost OK to") && endsWith (line, "way out"))   { ++r.lostOut; r.outPattern += 'x'; }
+            else if (startsWith (line, "send OK to"))                                 { ++r.sent; r.outPattern += '.'; }
+        }
+        return r;
+    };
+
+    struct Case { std::vector<std::string> options; double in, out; };
+    const Case cases[] = {
+        { { "--drop", "0.3" }, 0.3, 0.3 },
+        { { "--drop-in", "0.5" }, 0.5, 0.0 },
+        { { "--drop-out", "0.2", "--seed", "77" }, 0.0, 0.2 },
+        { { "--drop", "0.25", "--drop-out", "0" }, 0.25, 0.0 },
+        { { "--drop", "0" }, 0.0, 0.0 },
+    };
+
+    const auto tolerance = [] (double p, int n) { return 5.0 * std::sqrt (p * (1 - p) / n) + 1e-9; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::PrintToString (c.options));
+        const auto r = run (c.options);
+
+        EXPECT_EQ (r.lostIn + r.received, r.polls);
+        EXPECT_EQ (r.lostOut + r.sent, r.received);
+        EXPECT_EQ (r.answers, r.sent) << "every answer sent arrives";
+        EXPECT_NEAR (r.lostIn / (double) r.polls, c.in, tolerance (c.in, r.polls));
+        EXPECT_NEAR (r.lostOut / (double) std::max (1, r.received), c.out, tolerance (c.out, std::max (1, r.received)));
+    }
+
+    const auto first = run ({ "--drop", "0.3", "--seed", "5" });
+    const auto again = run ({ "--drop", "0.3", "--seed", "5" });
+    const auto other = run ({ "--drop", "0.3", "--seed", "6" });
+    EXPECT_EQ (first.inPattern, again.inPattern);
+    EXPECT_EQ (first.outPattern, again.outPattern);
+    EXPECT_NE (first.inPattern, other.inPattern);
+}
+
+TEST_F (VirtualUnit, DelaysWhatItSendsAndKeepsTheOrder)
+{
+    struct Case { std::vector<std::string> options; int atLeastMs; };
+    const Case cases[] = {
+        { { "--delay", "150" }, 150 },
+        { { "--delay", "80", "--jitter", "120", "--seed", "3" }, 80 },
+        { { "--jitter", "100" }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::PrintToString (c.options));
+        UnitProcess unit (c.options);
+        ASSERT_TRUE (unit.isReady()) << unit.log();
+
+        // Each rename is answered with the new name.
+        constexpr int n = 20;
+        std::vector<Clock::time_point> sentAt;
+        for (int i = 0; i < n; ++i)
+        {
+            juce::String name ("n" + juce::String (i));
+            sentAt.push_back (Clock::now());
+            command.sendUnitName (name);
+        }
+
+        std::vector<std::string> names;
+        const auto deadline = Clock::now() + std::chrono::seconds (5);
+        while ((int) names.size() < n && Clock::now() < deadline)
+        {
+            const auto d = app.receive (100);
+            if (! d)
+                continue;
+
+            const auto arrived = Clock::now();
+            const auto m = decodeWithLiblo (*d);
+            ASSERT_TRUE (m && m->code() == "UN") << unit.log();
+            const auto index = names.size();
+            names.push_back (m->args[2].s);
+            EXPECT_GE (arrived - sentAt[index], std::chrono::milliseconds (c.atLeastMs)) << index;
+        }
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < n; ++i)
+            expected.push_back ("n" + std::to_string (i));
+        EXPECT_EQ (names, expected);
+
+        // The discovery reply too.
+        Requester requester;
+        const auto asked = Clock::now();
+        requester.send (discoveryPort, "GetIPAddr");
+        EXPECT_TRUE (requester.receive (2000).has_value());
+        EXPECT_GE (Clock::now() - asked, std::chrono::milliseconds (c.atLeastMs));
+    }
+}
+
+TEST_F (VirtualUnit, KeepsListeningWhileItsDatagramsWait)
+{
+    UnitProcess unit ({ "--delay", "1000" });
+    ASSERT_TRUE (unit.isReady()) << unit.log();
+
+    juce::String first ("first"), second ("second");
+    command.sendUnitName (first);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    command.sendUnitName (second);
+
+    std::vector<std::string> answers;
+    for (int i = 0; i < 2; ++i)
+        if (const auto d = app.receive (3000))
+            answers.push_back (describeAll ({ *d }).front());
+    EXPECT_EQ (answers, (std::vector<std::string> { "UN 'first'", "UN 'second'" }));
+
+    const auto log = unit.log();
+    const auto heard = log.find ("recv UN 'second'");
+    const auto answered = log.find ("send UN 'first'");
+    ASSERT_NE (heard, std::string::npos) << log;
+    ASSERT_NE (answered, std::string::npos) << log;
+    EXPECT_LT (heard, answered) << "the second rename is read while the first answer waits";
+}
+
+TEST_F (VirtualUnit, RejectsFaultOptionsOutOfRange)
+{
+    for (const auto& options : std::vector<std::vector<std::string>> {
+             { "--drop", "1.5" }, { "--drop-in", "-0.1" }, { "--drop-out", "x" }, { "--delay", "-5" },
+             { "--jitter" }, { "--seed", "-1" }, { "--seed", "2.5" }, { "--command-port", "9001.5" } })
+    {
+        UnitProcess unit (options);
+        EXPECT_EQ (unit.exitCode(), 2) << ::testing::PrintToString (options);
+    }
 }

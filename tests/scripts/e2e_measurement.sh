@@ -78,7 +78,7 @@ SEQ=$(sequence)
 echo "unit received: $SEQ"
 echo "$SEQ" | grep -qE "MT 5 1,CR 1,MD 83,.*PN 1,PN 2,PN 3,PN 4,PN 5,DP 4,AT 4,.*DP 6,AT 6,.*CP [0-9 ]+,.*FO [0-9]+,CM 2," \
   && echo "ok: Measure ON, five points, Compute, the curve, the crossovers" || fail "unexpected command order"
-grep -q "^send MN 12 to 10.72.0.1:9002" "$TMP/unit.log" && echo "ok: the unit sent its results" || fail "no results sent"
+grep -q "^send MN 13 to 10.72.0.1:9002" "$TMP/unit.log" && echo "ok: the unit sent its results" || fail "no results sent"
 
 if [ "$FAILED" -ne 0 ]; then echo "--- unit log (tail)"; tail -40 "$TMP/unit.log"; fi
 exit "$FAILED"

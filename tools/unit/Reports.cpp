@@ -64,17 +64,19 @@ std::vector<osc::Message> selectionReports (const UnitState& s, const std::strin
     reports.push_back (osc::coded ("UN", { Arg::string (s.name) }));
     reports.push_back (osc::coded ("VR", { Arg::string (s.version) }));
     reports.push_back (osc::coded ("SC", { Arg::int32 (clockSource (s)), Arg::int32 (clockRateForReport (s)) }));
+    const auto markers = s.markerPositions();
+    const auto crossovers = s.crossoverFrequencies();
     reports.push_back (osc::coded ("OT", {
-        Arg::float32 ((float) s.intSetting ("HI/1", 2, 50)),
-        Arg::float32 ((float) s.intSetting ("HI/3", 2, 500)),
-        Arg::float32 ((float) s.intSetting ("HI/5", 2, 5000)),
+        Arg::float32 ((float) crossovers[0]),
+        Arg::float32 ((float) crossovers[1]),
+        Arg::float32 ((float) crossovers[2]),
         Arg::float32 (s.floatSetting ("NL", 0, -20.0f)),
         Arg::int32 (clockSource (s)),
         Arg::int32 (clockSource (s) == 1 ? sampleClock (s) : 1),
         Arg::int32 (filterTapId (s)),
-        Arg::int32 (s.intSetting ("CP", 0, 34)),
-        Arg::int32 (s.intSetting ("CP", 1, 400)),
-        Arg::int32 (s.intSetting ("CP", 2, 600)) }));
+        Arg::int32 (markers[0]),
+        Arg::int32 (markers[1]),
+        Arg::int32 (markers[2]) }));
     reports.push_back (osc::coded ("GN", { Arg::float32 (s.floatSetting ("GA", 0, 0.0f)), addr() }));
     reports.push_back (osc::coded ("AA", { Arg::int32 (s.intSetting ("SE", 0, 0)), addr() }));
     reports.push_back (osc::coded ("BP", { Arg::int32 (s.intSetting ("OP", 0, 1)), addr() }));
@@ -131,19 +133,28 @@ std::vector<osc::Message> selectionBlocks (const UnitState& s)
     append (out, blocks::block (blocks::lmt, stored (s, blocks::lmt)));
     out.push_back (osc::coded ("LK"));
 
-    // The measured points, then the results; with results the application
-    // reloads every curve.
-    std::int32_t last = 0;
+    // The measured points, then the results.
     for (const auto& entry : s.spectra)
-    {
         append (out, spectrumBlock (s, entry.first));
-        last = entry.first;
-    }
 
-    if (last != 0)
-        out.push_back (osc::coded ("MN", { Arg::int32 (last >= 11 ? 13 : last) }));
+    if (const auto count = spectraCount (s))
+        out.push_back (osc::coded ("MN", { Arg::int32 (*count) }));
 
     return out;
+}
+
+std::optional<std::int32_t> spectraCount (const UnitState& s)
+{
+    if (s.spectra.empty())
+        return std::nullopt;
+
+    const bool results = s.spectra.count (11) != 0 || s.spectra.count (12) != 0;
+    const bool points = s.spectra.begin()->first < 11;
+
+    if (results)
+        return points ? 13 : 12;
+
+    return s.spectra.rbegin()->first;
 }
 
 namespace

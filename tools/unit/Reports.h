@@ -3,6 +3,7 @@
 #include "OscCodec.h"
 #include "UnitState.h"
 
+#include <optional>
 #include <vector>
 
 namespace unit
@@ -23,6 +24,12 @@ std::vector<osc::Message> selectionReports (const UnitState&, const std::string&
 // Then its data blocks, each followed by the report that makes the
 // application read it ("RK", "LK", "MN") once its closing word is out.
 std::vector<osc::Message> selectionBlocks (const UnitState&);
+
+// The "MN" count that follows the unit's spectra, the same after a selection
+// and after the processing: with results 13 (the application reads every
+// curve again), or 12 when no measured point goes with them (it reads the
+// results alone); without results the highest point. Nothing without spectra.
+std::optional<std::int32_t> spectraCount (const UnitState&);
 
 // A spectrum the unit keeps, as a spectrum block.
 std::vector<osc::Message> spectrumBlock (const UnitState&, std::int32_t number);

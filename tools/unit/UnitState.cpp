@@ -1,6 +1,7 @@
 #include "UnitState.h"
 
 #include "Blocks.h"
+#include "Crossover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,8 +144,9 @@ std::string UnitState::apply (const osc::Message& command)
     if (code == "UN")
         name = args[0].s;
 
-    updateBlocks (code, args);
-    settings[key] = std::move (args);
+    // Stored first: the blocks derived from it ("FO", "CP") read it back.
+    const auto& stored = settings[key] = std::move (args);
+    updateBlocks (code, stored);
     return key;
 }
 
@@ -164,7 +166,7 @@ void UnitState::updateBlocks (const std::string& code, const std::vector<osc::Ar
     else if (code == "ML") setReg (regMicGain, truncated (args[0].f));
     else if (code == "NL") setReg (regSignalLevel, truncated (args[0].f));
     else if (code == "CR") setReg (regMeasureMode, args[0].i);
-    else if (code == "HI") refreshCrossoverData();
+    else if (code == "CP") refreshCrossoverData();
     else if (code == "MT")
     {
         const auto channel = args[0].i;
@@ -230,9 +232,26 @@ void UnitState::updateBlocks (const std::string& code, const std::vector<osc::Ar
 
 void UnitState::refreshCrossoverData()
 {
-    const float corners[3] = { (float) intSetting ("HI/1", 2, 50), (float) intSetting ("HI/3", 2, 500),
-                               (float) intSetting ("HI/5", 2, 5000) };
+    const auto hz = crossoverFrequencies();
+    const float corners[3] = { (float) hz[0], (float) hz[1], (float) hz[2] };
     blocks[blocks::cross] = blocks::fromFloats (synth::crossoverData (corners, outputConfigurationCode()));
+}
+
+std::array<int, 3> UnitState::markerPositions() const
+{
+    std::array<int, 3> positions {};
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        positions[k] = intSetting ("CP", k, crossover::startPositions[k]);
+    return positions;
+}
+
+std::array<int, 3> UnitState::crossoverFrequencies() const
+{
+    std::array<int, 3> hz {};
+    const auto positions = markerPositions();
+    for (std::size_t k = 0; k < hz.size(); ++k)
+        hz[k] = crossover::shownFrequency (positions[k]);
+    return hz;
 }
 
 int UnitState::outputConfigurationCode() const

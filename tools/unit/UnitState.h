@@ -3,6 +3,7 @@
 #include "OscCodec.h"
 #include "Synthesis.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -48,6 +49,12 @@ public:
     float floatSetting (const std::string& key, std::size_t index, float fallback) const;
 
     int outputConfigurationCode() const;   // from "FO", 0 (full band) at start
+
+    // The crossover markers (blue, green, red) of the last "CP", and the
+    // crossover frequencies between the bands: those the application shows
+    // for these markers. "HI" is kept but moves neither.
+    std::array<int, 3> markerPositions() const;
+    std::array<int, 3> crossoverFrequencies() const;
 
     // The responses of the measured points in dB, from their spectra.
     std::vector<std::vector<float>> measuredPointsDb() const;

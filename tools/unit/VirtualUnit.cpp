@@ -28,8 +28,7 @@ std::vector<std::uint8_t> VirtualUnit::discoveryReply (const std::string& ownAdd
     return reply;
 }
 
-Handled VirtualUnit::onDiscoveryDatagram (const std::uint8_t* data, std::size_t size, Endpoint from,
-                                          const std::string& ownAddress)
+Handled VirtualUnit::onDiscoveryDatagram (const std::uint8_t* data, std::size_t size, const Arrival& arrival)
 {
     static constexpr char request[] = "GetIPAddr";
 
@@ -37,19 +36,20 @@ Handled VirtualUnit::onDiscoveryDatagram (const std::uint8_t* data, std::size_t 
     if (size != sizeof (request) - 1 || std::memcmp (data, request, size) != 0)
         return h;
 
-    h.received = "GetIPAddr from " + toText (from);
-    h.replies.push_back ({ from, Via::discovery, settings.discoveryDelayMs, discoveryReply (ownAddress),
-                           "discovery reply '" + ownAddress + "' to " + toText (from) });
+    h.received = "GetIPAddr from " + toText (arrival.from);
+    h.replies.push_back ({ arrival.from, arrival.reachedAt, Via::discovery, settings.discoveryDelayMs,
+                           discoveryReply (arrival.ownAddress),
+                           "discovery reply '" + arrival.ownAddress + "' to " + toText (arrival.from) });
     return h;
 }
 
-Outgoing VirtualUnit::report (Endpoint app, const osc::Message& m) const
+Outgoing VirtualUnit::report (const Arrival& app, const osc::Message& m) const
 {
-    const Endpoint to { app.host, (std::uint16_t) settings.reportPort };
-    return { to, Via::command, 0, osc::encode (m), m.describe() + " to " + toText (to) };
+    const Endpoint to { app.from.host, (std::uint16_t) settings.reportPort };
+    return { to, app.reachedAt, Via::command, 0, osc::encode (m), m.describe() + " to " + toText (to) };
 }
 
-void VirtualUnit::reportAll (std::vector<Outgoing>& out, Endpoint app, const std::vector<osc::Message>& messages) const
+void VirtualUnit::reportAll (std::vector<Outgoing>& out, const Arrival& app, const std::vector<osc::Message>& messages) const
 {
     for (const auto& m : messages)
         out.push_back (report (app, m));
@@ -60,12 +60,12 @@ bool VirtualUnit::isBusy() const noexcept
     return processing.has_value() && now < processing->started + settings.busyMs;
 }
 
-void VirtualUnit::startMeasurement (int point, const Listener& to)
+void VirtualUnit::startMeasurement (int point, const Arrival& to)
 {
     measurement = Measurement { point, now + settings.pointMs, to };
 }
 
-void VirtualUnit::startProcessing (const Listener& to)
+void VirtualUnit::startProcessing (const Arrival& to)
 {
     // The two point sets arrive together: the second does not start it again.
     if (! processing)
@@ -79,8 +79,7 @@ void VirtualUnit::resetMeasurement()
         state.spectra.erase (point);
 }
 
-Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t size, Endpoint from,
-                                        const std::string& ownAddress)
+Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t size, const Arrival& sender)
 {
     Handled h;
     const auto message = osc::decode (data, size);
@@ -88,7 +87,7 @@ Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t si
     if (! message || message->address != osc::kAddress || message->args.empty())
         return h;
 
-    h.received = message->describe() + " from " + toText (from);
+    h.received = message->describe() + " from " + toText (sender.from);
 
     if (message->args[0].type == 'b')
     {
@@ -99,12 +98,11 @@ Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t si
     }
 
     const auto code = message->code();
-    const Listener sender { from, ownAddress };
 
     if (code == "NS")
     {
         if (! settings.silent && ! isBusy())
-            h.replies.push_back (report (from, osc::coded ("OK")));
+            h.replies.push_back (report (sender, osc::coded ("OK")));
         return h;
     }
 
@@ -118,8 +116,8 @@ Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t si
     {
         if (selectionRequested)
         {
-            reportAll (h.replies, from, selectionReports (state, ownAddress));
-            reportAll (h.replies, from, selectionBlocks (state));
+            reportAll (h.replies, sender, selectionReports (state, sender.ownAddress));
+            reportAll (h.replies, sender, selectionBlocks (state));
             selectedBy = sender;
         }
 
@@ -136,11 +134,11 @@ Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t si
     const auto& args = message->args;
 
     if (code == "UN")
-        h.replies.push_back (report (from, osc::coded ("UN", { osc::Arg::string (state.name) })));
+        h.replies.push_back (report (sender, osc::coded ("UN", { osc::Arg::string (state.name) })));
     else if (code == "SA")
         h.received += state.commitUploads() ? ": uploaded blocks stored" : ": nothing uploaded";
     else if (code == "CR" && args[2].i == 0)
-        h.replies.push_back (report (from, osc::coded ("CL")));
+        h.replies.push_back (report (sender, osc::coded ("CL")));
     else if (code == "PN")
     {
         const auto point = args[2].i;
@@ -184,8 +182,8 @@ std::vector<Outgoing> VirtualUnit::advanceTo (double unitMs)
 
         const auto take = ++takes[m.point];
         state.spectra[m.point] = synth::pointSpectrum (m.point, take);
-        reportAll (out, m.to.app, spectrumBlock (state, m.point));
-        out.push_back (report (m.to.app, osc::coded ("MN", { osc::Arg::int32 (m.point) })));
+        reportAll (out, m.to, spectrumBlock (state, m.point));
+        out.push_back (report (m.to, osc::coded ("MN", { osc::Arg::int32 (m.point) })));
     }
 
     if (processing && processing->started + settings.processingMs <= now)
@@ -199,10 +197,10 @@ std::vector<Outgoing> VirtualUnit::advanceTo (double unitMs)
         state.blocks[blocks::psdL] = blocks::fromFloats (synth::powerSpectrum (0, measured));
         state.blocks[blocks::psdR] = blocks::fromFloats (synth::powerSpectrum (1, measured));
 
-        reportAll (out, p.to.app, spectrumBlock (state, 11));
-        reportAll (out, p.to.app, spectrumBlock (state, 12));
-        out.push_back (report (p.to.app, osc::coded ("MN", { osc::Arg::int32 (12) })));
-        reportAll (out, p.to.app, pointRecordBlocks (state));
+        reportAll (out, p.to, spectrumBlock (state, 11));
+        reportAll (out, p.to, spectrumBlock (state, 12));
+        out.push_back (report (p.to, osc::coded ("MN", { osc::Arg::int32 (spectraCount (state).value_or (12)) })));
+        reportAll (out, p.to, pointRecordBlocks (state));
     }
 
     return out;
@@ -215,10 +213,10 @@ std::vector<Outgoing> VirtualUnit::levelReports (double seconds) const
         return out;
 
     const bool testSignal = measurement.has_value();
-    out.push_back (report (selectedBy->app, levelReport (state, seconds, testSignal, selectedBy->ownAddress)));
+    out.push_back (report (*selectedBy, levelReport (state, seconds, testSignal, selectedBy->ownAddress)));
 
     if (state.intSetting ("CR", 0, 0) != 0)
-        out.push_back (report (selectedBy->app, inputLevelReport (state, seconds, testSignal)));
+        out.push_back (report (*selectedBy, inputLevelReport (state, seconds, testSignal)));
 
     return out;
 }

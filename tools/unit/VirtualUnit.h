@@ -22,9 +22,18 @@ std::string toText (Endpoint);
 // Which of the unit's two sockets a datagram leaves through.
 enum class Via { discovery, command };
 
+// Where a datagram reached the unit from, and at which of its addresses.
+struct Arrival
+{
+    Endpoint from;
+    std::uint32_t reachedAt = 0;   // IPv4, host byte order; 0 for a broadcast
+    std::string ownAddress;        // the address text the unit answers with
+};
+
 struct Outgoing
 {
     Endpoint to;
+    std::uint32_t source = 0;    // the local address it leaves from; 0: the system's choice
     Via via = Via::command;
     double delayMs = 0;          // unit time, before the time scale
     std::vector<std::uint8_t> bytes;
@@ -55,17 +64,19 @@ public:
         bool silent = false;             // never answer "NS"
         double discoveryDelayMs = 0;     // before the discovery reply
         int reportPort = VirtualUnit::reportPort;
-        double pointMs = 6000;           // measuring one point
-        double processingMs = 20000;     // the processing after the point sets
+        double pointMs = 10000;          // measuring one point
+        double processingMs = 60000;     // the processing after the point sets
         double busyMs = 12000;           // the part of it in which polls go unanswered
     };
 
     explicit VirtualUnit (Settings);
 
-    // ownAddress: the address text the unit gives in its discovery reply and
-    // in its addressed reports.
-    Handled onDiscoveryDatagram (const std::uint8_t* data, std::size_t size, Endpoint from, const std::string& ownAddress);
-    Handled onCommandDatagram (const std::uint8_t* data, std::size_t size, Endpoint from, const std::string& ownAddress);
+    // The discovery reply goes back to the requester's address and port, the
+    // reports to the same host's report port, each from the address the
+    // datagram reached; the arrival's own address text is the one given in
+    // the discovery reply and in addressed reports.
+    Handled onDiscoveryDatagram (const std::uint8_t* data, std::size_t size, const Arrival&);
+    Handled onCommandDatagram (const std::uint8_t* data, std::size_t size, const Arrival&);
 
     // Moves the unit's clock on and returns what it sends by then: the
     // spectrum of a point measured, the results of the processing.
@@ -92,16 +103,10 @@ public:
     static std::vector<std::uint8_t> discoveryReply (const std::string& ownAddress);
 
 private:
-    struct Listener
-    {
-        Endpoint app;
-        std::string ownAddress;
-    };
-
-    Outgoing report (Endpoint to, const osc::Message&) const;
-    void reportAll (std::vector<Outgoing>& out, Endpoint to, const std::vector<osc::Message>&) const;
-    void startMeasurement (int point, const Listener&);
-    void startProcessing (const Listener&);
+    Outgoing report (const Arrival& to, const osc::Message&) const;
+    void reportAll (std::vector<Outgoing>& out, const Arrival& to, const std::vector<osc::Message>&) const;
+    void startMeasurement (int point, const Arrival&);
+    void startProcessing (const Arrival&);
     void resetMeasurement();
 
     Settings settings;
@@ -109,12 +114,12 @@ private:
     bool selectionRequested = false;
     double now = 0;
 
-    std::optional<Listener> selectedBy;
+    std::optional<Arrival> selectedBy;
 
-    struct Measurement { int point; double due; Listener to; };
+    struct Measurement { int point; double due; Arrival to; };
     std::optional<Measurement> measurement;
 
-    struct Processing { double started; Listener to; };
+    struct Processing { double started; Arrival to; };
     std::optional<Processing> processing;
 
     int takes[6] = {};

@@ -3,9 +3,12 @@
 // selection, level reports, point measurements and the processing after
 // them, and uploads.
 
+#include "Link.h"
 #include "VirtualUnit.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,7 @@ struct Options
     std::string address;          // empty: the address the unit is reached at
     std::string bind = "0.0.0.0";
     unit::VirtualUnit::Settings unit;
+    unit::Link::Faults faults;
     double timeScale = 1.0;
     double levelRate = 30.0;
     bool verbose = false;
@@ -54,16 +59,25 @@ void printUsage (std::FILE* out)
         "  --silent               never answer status polls (the app shows \"network down\");\n"
         "                         SIGUSR1 toggles this while running\n"
         "  --time-scale X         run the unit's clocks X times faster (default 1): measuring a\n"
-        "                         point takes 6 s, the processing after the point sets 20 s\n"
+        "                         point takes 10 s, the processing after the point sets 60 s\n"
         "                         (the first 12 s without answering polls)\n"
         "  --level-rate N         level reports per second while selected (default 30, 0 none)\n"
         "  --discovery-delay MS   wait MS (unit time) before answering discovery (default 0)\n"
-        "  --verbose              print every datagram received and sent\n"
-        "  --bind ADDR            local address for the command and discovery ports\n"
-        "                         (default 0.0.0.0)\n"
+        "  --verbose              print every datagram received, sent and lost\n"
+        "  --bind ADDR            the unit's address: its command port listens there, and its\n"
+        "                         discovery port answers only requests sent to it or broadcast\n"
+        "                         on its interface (default 0.0.0.0: every address)\n"
         "  --discovery-port N     default 12811\n"
         "  --command-port N       default 9001\n"
-        "  --report-port N        port the reports go to on the app's host (default 9002)\n", out);
+        "  --report-port N        port the reports go to on the app's host (default 9002)\n"
+        "A lossy, slow network (real milliseconds, not scaled by --time-scale):\n"
+        "  --delay MS             every datagram the unit sends leaves MS later (default 0)\n"
+        "  --jitter MS            and a further random 0..MS later; datagrams keep their order\n"
+        "  --drop FRACTION        lose this share of the datagrams in both directions (0..1)\n"
+        "  --drop-in FRACTION     of those the unit receives only\n"
+        "  --drop-out FRACTION    of those the unit sends only\n"
+        "  --seed N               seed of the losses and the jitter (default 1): the same seed\n"
+        "                         loses the same datagrams of the same run\n", out);
 }
 
 bool parseOptions (int argc, char** argv, Options& o)
@@ -73,7 +87,9 @@ bool parseOptions (int argc, char** argv, Options& o)
         const std::string arg = argv[k];
         const auto value = [&] () -> const char* { return k + 1 < argc ? argv[++k] : nullptr; };
         const auto number = [&] (double& out) { const char* v = value(); if (v == nullptr) return false; char* end = nullptr; out = std::strtod (v, &end); return end != v && *end == 0; };
-        const auto port = [&] (int& out) { double d = 0; if (! number (d) || d < 1 || d > 65535) return false; out = (int) d; return true; };
+        const auto port = [&] (int& out) { double d = 0; if (! number (d) || d < 1 || d > 65535 || d != (int) d) return false; out = (int) d; return true; };
+        const auto share = [&] (double& out) { return number (out) && out >= 0 && out <= 1; };
+        const auto milliseconds = [&] (double& out) { return number (out) && out >= 0 && out <= 3600000; };
 
         if (arg == "--help" || arg == "-h")        { printUsage (stdout); std::exit (0); }
         else if (arg == "--silent")                 o.unit.silent = true;
@@ -87,6 +103,18 @@ bool parseOptions (int argc, char** argv, Options& o)
         else if (arg == "--discovery-port")         { if (! port (o.discoveryPort)) return false; }
         else if (arg == "--command-port")           { if (! port (o.commandPort)) return false; }
         else if (arg == "--report-port")            { if (! port (o.unit.reportPort)) return false; }
+        else if (arg == "--delay")                  { if (! milliseconds (o.faults.delayMs)) return false; }
+        else if (arg == "--jitter")                 { if (! milliseconds (o.faults.jitterMs)) return false; }
+        else if (arg == "--drop")                   { if (! share (o.faults.dropIn)) return false; o.faults.dropOut = o.faults.dropIn; }
+        else if (arg == "--drop-in")                { if (! share (o.faults.dropIn)) return false; }
+        else if (arg == "--drop-out")               { if (! share (o.faults.dropOut)) return false; }
+        else if (arg == "--seed")
+        {
+            double d = 0;
+            if (! number (d) || d < 0 || d > 4294967295.0 || d != (double) (std::uint32_t) d)
+                return false;
+            o.faults.seed = (std::uint32_t) d;
+        }
         else return false;
     }
 
@@ -107,6 +135,9 @@ int openUdp (const std::string& address, int port, bool reuse, std::string& erro
         ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
     ::setsockopt (fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof (on));
 
+    // Which of its addresses a datagram reached, to answer from that address.
+    ::setsockopt (fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof (on));
+
     sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons ((std::uint16_t) port);
@@ -120,6 +151,37 @@ int openUdp (const std::string& address, int port, bool reuse, std::string& erro
 
     ::close (fd);
     return -1;
+}
+
+std::uint32_t addressOf (const std::string& text)
+{
+    in_addr a {};
+    return ::inet_pton (AF_INET, text.c_str(), &a) == 1 ? ntohl (a.s_addr) : 0;
+}
+
+std::string addressText (std::uint32_t host)
+{
+    in_addr a {};
+    a.s_addr = htonl (host);
+    char buffer[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop (AF_INET, &a, buffer, sizeof (buffer)) != nullptr ? buffer : "0.0.0.0";
+}
+
+// The index of the network interface that holds a local address, or 0.
+unsigned interfaceHolding (std::uint32_t address)
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs (&list) != 0)
+        return 0;
+
+    unsigned index = 0;
+    for (auto* i = list; i != nullptr && index == 0; i = i->ifa_next)
+        if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET
+            && ntohl (reinterpret_cast<const sockaddr_in*> (i->ifa_addr)->sin_addr.s_addr) == address)
+            index = ::if_nametoindex (i->ifa_name);
+
+    ::freeifaddrs (list);
+    return index;
 }
 
 // The local address a datagram to `to` leaves from.
@@ -137,28 +199,106 @@ std::string localAddressToward (unit::Endpoint to)
 
     sockaddr_in local {};
     socklen_t len = sizeof (local);
-    char buffer[INET_ADDRSTRLEN] = {};
 
     if (::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0
-        && ::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &len) == 0
-        && ::inet_ntop (AF_INET, &local.sin_addr, buffer, sizeof (buffer)) != nullptr)
-        text = buffer;
+        && ::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &len) == 0)
+        text = addressText (ntohl (local.sin_addr.s_addr));
 
     ::close (fd);
     return text;
 }
 
-struct Pending
+struct Datagram
 {
-    Clock::time_point due;
-    unit::Outgoing datagram;
-    bool logged = false;
+    long size = -1;
+    unit::Endpoint from;
+    std::uint32_t destination = 0;   // the address it was sent to
+    std::uint32_t local = 0;         // the local address it arrived at (for a broadcast, its interface's)
+    unsigned interface = 0;
+
+    // The unit's own address that it was sent to; 0 for a broadcast.
+    std::uint32_t reachedAt() const noexcept { return destination != 0 && destination == local ? destination : 0; }
 };
+
+Datagram receiveDatagram (int fd, std::vector<std::uint8_t>& buffer)
+{
+    sockaddr_in from {};
+    iovec io { buffer.data(), buffer.size() };
+    alignas (cmsghdr) char control[CMSG_SPACE (sizeof (in_pktinfo))] = {};
+
+    msghdr m {};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof (from);
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof (control);
+
+    Datagram d;
+    d.size = (long) ::recvmsg (fd, &m, 0);
+    if (d.size < 0)
+        return d;
+
+    d.from = { ntohl (from.sin_addr.s_addr), ntohs (from.sin_port) };
+
+    for (auto* c = CMSG_FIRSTHDR (&m); c != nullptr; c = CMSG_NXTHDR (&m, c))
+    {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO)
+            continue;
+
+        in_pktinfo info {};
+        std::memcpy (&info, CMSG_DATA (c), sizeof (info));
+        d.destination = ntohl (info.ipi_addr.s_addr);
+        d.local = ntohl (info.ipi_spec_dst.s_addr);
+        d.interface = (unsigned) info.ipi_ifindex;
+    }
+
+    return d;
+}
+
+// Sends from the datagram's source address when it names one.
+long sendDatagram (int fd, const unit::Outgoing& d)
+{
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (d.to.port);
+    to.sin_addr.s_addr = htonl (d.to.host);
+
+    iovec io { const_cast<std::uint8_t*> (d.bytes.data()), d.bytes.size() };
+    alignas (cmsghdr) char control[CMSG_SPACE (sizeof (in_pktinfo))] = {};
+
+    msghdr m {};
+    m.msg_name = &to;
+    m.msg_namelen = sizeof (to);
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+
+    if (d.source != 0)
+    {
+        m.msg_control = control;
+        m.msg_controllen = sizeof (control);
+
+        auto* c = CMSG_FIRSTHDR (&m);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN (sizeof (in_pktinfo));
+
+        in_pktinfo info {};
+        info.ipi_spec_dst.s_addr = htonl (d.source);
+        std::memcpy (CMSG_DATA (c), &info, sizeof (info));
+    }
+
+    return (long) ::sendmsg (fd, &m, 0);
+}
 
 class Runner
 {
 public:
-    explicit Runner (const Options& o) : options (o), unit (o.unit), started (Clock::now()), nextLevels (started) {}
+    explicit Runner (const Options& o)
+        : options (o), unit (o.unit), link (o.faults), started (Clock::now()), nextLevels (started), nextBurst (started),
+          bindAddress (addressOf (o.bind))
+    {
+    }
 
     ~Runner()
     {
@@ -189,14 +329,18 @@ public:
         // Room for the data blocks of a parameter upload arriving at once.
         const int buffer = 4 * 1024 * 1024;
         ::setsockopt (commandFd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof (buffer));
+
+        if (bindAddress != 0)
+            bindInterface = interfaceHolding (bindAddress);
+
         return true;
     }
 
     void run()
     {
-        std::printf ("veld72-unit '%s' ready: discovery port %d, command port %d on %s%s\n",
+        std::printf ("veld72-unit '%s' ready: discovery port %d, command port %d on %s%s%s\n",
                      options.unit.name.c_str(), options.discoveryPort, options.commandPort, options.bind.c_str(),
-                     unit.isSilent() ? ", silent" : "");
+                     unit.isSilent() ? ", silent" : "", describeFaults().c_str());
 
         std::vector<std::uint8_t> buffer (65536);
         int togglesSeen = 0;
@@ -217,27 +361,8 @@ public:
             schedule (unit.advanceTo (unitNow()));
 
             for (int k = 0; k < 2; ++k)
-            {
-                if ((fds[k].revents & POLLIN) == 0)
-                    continue;
-
-                sockaddr_in from {};
-                socklen_t len = sizeof (from);
-                const auto n = ::recvfrom (fds[k].fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*> (&from), &len);
-                if (n < 0)
-                    continue;
-
-                const unit::Endpoint sender { ntohl (from.sin_addr.s_addr), ntohs (from.sin_port) };
-                const auto own = ownAddressToward (sender);
-                const auto handled = k == 0 ? unit.onDiscoveryDatagram (buffer.data(), (std::size_t) n, sender, own)
-                                            : unit.onCommandDatagram (buffer.data(), (std::size_t) n, sender, own);
-
-                if (options.verbose)
-                    std::printf ("recv %s\n", handled.received.empty() ? ("ignored " + std::to_string (n) + " bytes").c_str()
-                                                                       : handled.received.c_str());
-
-                schedule (handled.replies);
-            }
+                if ((fds[k].revents & POLLIN) != 0)
+                    handle (k == 0, receiveDatagram (fds[k].fd, buffer), buffer);
 
             sendLevelReports();
             sendDue();
@@ -247,6 +372,82 @@ public:
     }
 
 private:
+    // A datagram on its way out: held while the unit itself waits (before a
+    // discovery reply), then queued on the link until it leaves.
+    struct Pending
+    {
+        Clock::time_point due;
+        unit::Outgoing datagram;
+        bool logged = false;
+    };
+
+    std::string describeFaults() const
+    {
+        const auto& f = options.faults;
+        if (! f.any())
+            return {};
+
+        char text[200];
+        std::snprintf (text, sizeof (text), ", delay %g ms, jitter %g ms, losing %g in and %g out (seed %u)",
+                       f.delayMs, f.jitterMs, f.dropIn, f.dropOut, (unsigned) f.seed);
+        return text;
+    }
+
+    void handle (bool discovery, const Datagram& d, const std::vector<std::uint8_t>& buffer)
+    {
+        if (d.size < 0)
+            return;
+
+        const auto size = (std::size_t) d.size;
+
+        if (link.losesIncoming())
+        {
+            if (options.verbose)
+                std::printf ("lost %zu bytes from %s on the way in\n", size, unit::toText (d.from).c_str());
+            return;
+        }
+
+        if (discovery && ! answersDiscoveryFrom (d))
+        {
+            if (options.verbose)
+                std::printf ("recv ignored %zu bytes to %s, not this unit's address\n", size, addressText (d.destination).c_str());
+            return;
+        }
+
+        const unit::Arrival arrival { d.from, d.reachedAt(), ownAddressFor (d) };
+        const auto handled = discovery ? unit.onDiscoveryDatagram (buffer.data(), size, arrival)
+                                       : unit.onCommandDatagram (buffer.data(), size, arrival);
+
+        if (options.verbose)
+            std::printf ("recv %s\n", handled.received.empty() ? ("ignored " + std::to_string (size) + " bytes").c_str()
+                                                               : handled.received.c_str());
+
+        schedule (handled.replies);
+    }
+
+    // Bound to one address, the unit answers discovery sent to that address
+    // or broadcast on its interface, and nothing sent to the machine's other
+    // addresses.
+    bool answersDiscoveryFrom (const Datagram& d) const
+    {
+        if (bindAddress == 0 || d.destination == bindAddress)
+            return true;
+
+        const bool broadcast = d.reachedAt() == 0;
+        return broadcast && bindInterface != 0 && d.interface == bindInterface;
+    }
+
+    std::string ownAddressFor (const Datagram& d) const
+    {
+        if (! options.address.empty())
+            return options.address;
+        if (bindAddress != 0)
+            return options.bind;
+        if (d.reachedAt() != 0)
+            return addressText (d.reachedAt());
+        return localAddressToward (d.from);
+    }
+
     Clock::duration scaled (double unitMs) const
     {
         return std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double, std::milli> (unitMs / options.timeScale));
@@ -257,10 +458,39 @@ private:
         return std::chrono::duration<double, std::milli> (Clock::now() - started).count() * options.timeScale;
     }
 
+    double realMs (Clock::time_point t) const
+    {
+        return std::chrono::duration<double, std::milli> (t - started).count();
+    }
+
+    Clock::time_point at (double ms) const
+    {
+        return started + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double, std::milli> (ms));
+    }
+
     void schedule (const std::vector<unit::Outgoing>& datagrams)
     {
         for (const auto& out : datagrams)
-            pending.push_back ({ Clock::now() + scaled (out.delayMs), out, options.verbose });
+        {
+            if (out.delayMs > 0)
+                held.push_back ({ Clock::now() + scaled (out.delayMs), out, options.verbose });
+            else
+                toLink (out, options.verbose);
+        }
+    }
+
+    void toLink (const unit::Outgoing& out, bool logged)
+    {
+        if (link.losesOutgoing())
+        {
+            if (logged)
+                std::printf ("lost %s on the way out\n", out.what.c_str());
+            return;
+        }
+
+        const auto now = Clock::now();
+        const auto due = options.faults.delayMs > 0 || options.faults.jitterMs > 0 ? at (link.departureMs (realMs (now))) : now;
+        queue.push_back ({ std::max (due, queue.empty() ? due : queue.back().due), out, logged });
     }
 
     // The level reports go out at their own steady rate in real time and are
@@ -279,16 +509,7 @@ private:
 
         const double seconds = std::chrono::duration<double> (now - started).count();
         for (const auto& out : unit.levelReports (seconds))
-            pending.push_back ({ now, out, false });
-    }
-
-    std::string ownAddressToward (unit::Endpoint sender) const
-    {
-        if (! options.address.empty())
-            return options.address;
-        if (options.bind != "0.0.0.0")
-            return options.bind;
-        return localAddressToward (sender);
+            toLink (out, false);
     }
 
     int timeoutMs() const
@@ -300,8 +521,11 @@ private:
             return (int) std::max<long long> (0, std::chrono::duration_cast<std::chrono::milliseconds> (t - now).count() + 1);
         };
 
-        for (const auto& p : pending)
+        for (const auto& p : held)
             timeout = std::min (timeout, until (p.due));
+
+        if (! queue.empty())
+            timeout = std::min (timeout, until (std::max (queue.front().due, nextBurst)));
 
         if (const auto next = unit.nextEventMs())
             timeout = std::min (timeout, until (started + scaled (*next)));
@@ -312,45 +536,52 @@ private:
         return timeout;
     }
 
-    // Sends what is due, a burst at a time, so that a long run of data
-    // blocks does not overrun the application's receive buffer.
+    // Sends what is due in the order it was queued, a burst at a time, so
+    // that a long run of data blocks does not overrun the application's
+    // receive buffer.
     void sendDue()
     {
         static constexpr int burst = 16;
 
         const auto now = Clock::now();
-        std::stable_sort (pending.begin(), pending.end(), [] (const Pending& a, const Pending& b) { return a.due < b.due; });
 
-        auto it = pending.begin();
-        for (int sent = 0; it != pending.end() && it->due <= now && sent < burst; ++it, ++sent)
+        std::stable_sort (held.begin(), held.end(), [] (const Pending& a, const Pending& b) { return a.due < b.due; });
+        auto ready = held.begin();
+        for (; ready != held.end() && ready->due <= now; ++ready)
+            toLink (ready->datagram, ready->logged);
+        held.erase (held.begin(), ready);
+
+        if (now < nextBurst)
+            return;
+
+        int sent = 0;
+        for (; ! queue.empty() && queue.front().due <= now && sent < burst; ++sent)
         {
-            const auto& d = it->datagram;
-            sockaddr_in to {};
-            to.sin_family = AF_INET;
-            to.sin_port = htons (d.to.port);
-            to.sin_addr.s_addr = htonl (d.to.host);
+            const auto& p = queue.front();
+            const auto& d = p.datagram;
+            const auto result = sendDatagram (d.via == unit::Via::discovery ? discoveryFd : commandFd, d);
 
-            const int fd = d.via == unit::Via::discovery ? discoveryFd : commandFd;
-            const auto result = ::sendto (fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
-
-            if (it->logged)
+            if (p.logged)
                 std::printf ("send %s%s\n", d.what.c_str(), result < 0 ? " (failed)" : "");
+
+            queue.pop_front();
         }
 
-        pending.erase (pending.begin(), it);
-
         // The rest of a burst goes after a pause of a millisecond.
-        for (auto& p : pending)
-            if (p.due <= now)
-                p.due = now + std::chrono::milliseconds (1);
+        if (sent == burst && ! queue.empty() && queue.front().due <= now)
+            nextBurst = now + std::chrono::milliseconds (1);
     }
 
     const Options& options;
     unit::VirtualUnit unit;
+    unit::Link link;
     int discoveryFd = -1;
     int commandFd = -1;
-    Clock::time_point started, nextLevels;
-    std::vector<Pending> pending;
+    Clock::time_point started, nextLevels, nextBurst;
+    std::uint32_t bindAddress = 0;
+    unsigned bindInterface = 0;
+    std::vector<Pending> held;
+    std::deque<Pending> queue;
 };
 
 } // namespace
