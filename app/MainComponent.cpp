@@ -11,6 +11,7 @@ MainContentComponent::MainContentComponent()
     setSize (1024, 720);
 
     receiver.setPanels (&left, &bottomPanel, &right, &center, &bottomSystem, &bottomSave, &top);
+    receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
 
     // The response view hands each crossover marker's frequency to the output
     // bands panel's label, with notification, so the panel stores it.

@@ -3,6 +3,7 @@
 #include "FuzzHome.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
+#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
 #include "link/Receiver.h"
 
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // Kept to the end of the process and never destroyed: at exit JUCE's
     // shutdown would run after its own static lists are gone.
     static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
+
+    // Headless: the warning alerts (a lost data block among them) go nowhere.
+    WarningAlerts::setPresenter ([] (const juce::String&, const juce::String&, std::function<void()>) {});
     static auto* content = new MainContentComponent();
     juce::ignoreUnused (juceInit);
     sendCommand.setCurrentIpAddr (unitAddress);

@@ -259,7 +259,7 @@ std::optional<Spectrum> readSpectrum (const juce::String& fullPath, int numValue
 
 StreamFile::~StreamFile()
 {
-    close();
+    discard();
 }
 
 juce::String StreamFile::partPathFor (const juce::String& fullPath)
@@ -269,7 +269,7 @@ juce::String StreamFile::partPathFor (const juce::String& fullPath)
 
 bool StreamFile::open (const juce::String& fullPath)
 {
-    close();
+    discard();
     target = fullPath;
     part = partPathFor (fullPath);
     file = openFile (part, "wb");

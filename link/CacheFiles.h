@@ -131,14 +131,16 @@ namespace CacheFiles
     // The block goes to a hidden file beside the cache file, which replaces
     // the cache file only when the block is closed and every byte reached the
     // disk: a full disk or a stream that never ends leaves the last whole
-    // block in place.
+    // block in place. A block that is never closed (a new block begins, or
+    // the stream file is destroyed) is discarded.
     class StreamFile
     {
     public:
         StreamFile() = default;
         ~StreamFile();
 
-        bool open (const juce::String& fullPath);   // starts a new block
+        // Starts a new block; a block still open is discarded.
+        bool open (const juce::String& fullPath);
         bool isOpen() const noexcept { return file != nullptr; }
 
         // Appends the bytes. A piece that would take the file past

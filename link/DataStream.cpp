@@ -1,43 +1,162 @@
 #include "link/DataStream.h"
 
+#include "link/DiscoveryAlerts.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
 const char* DataStream::fileForStartWord (std::uint32_t word) noexcept
 {
     switch (word)
     {
-        case 17:  return CacheFiles::reg;
-        case 34:  return CacheFiles::cross;
-        case 51:  return CacheFiles::amplitude;
-        case 102: return CacheFiles::despoint;
-        case 119: return CacheFiles::psdL;
-        case 136: return CacheFiles::psdR;
-        case 153: return CacheFiles::lmt;
-        default:  return nullptr;
+        case regWord:       return CacheFiles::reg;
+        case crossWord:     return CacheFiles::cross;
+        case amplitudeWord: return CacheFiles::amplitude;
+        case despointWord:  return CacheFiles::despoint;
+        case psdLWord:      return CacheFiles::psdL;
+        case psdRWord:      return CacheFiles::psdR;
+        case lmtWord:       return CacheFiles::lmt;
+        default:            return nullptr;
     }
 }
 
-void DataStream::openStreamFile (const juce::String& fullPath)
+//==============================================================================
+// The size a block's own header states: a spectrum header gives the number of
+// values, a point record its number of points (n, x, y, then 2n values).
+std::optional<std::int64_t> DataStream::declaredBytes (const Block& b) noexcept
 {
-    // A file still open here never got its closing word; closing it first
-    // writes out what is buffered for it.
-    closeBlock();
-    fpin.open (fullPath);
+    if (b.startWord == spectrumHeaderWord)
+        return b.declaredValues < 0 ? std::optional<std::int64_t> (-1) : 4 * (std::int64_t) b.declaredValues;
+
+    if (b.startWord == despointWord && b.received >= 4)
+    {
+        const auto n = (std::int32_t) CacheFiles::wordFromBytes (b.firstWord);
+
+        // The reader ignores a record of more points than the curve editor
+        // holds; its size says nothing then.
+        if (n >= 0 && n <= CacheFiles::maxDespoints)
+            return 12 + 8 * (std::int64_t) n;
+    }
+
+    return std::nullopt;
+}
+
+bool DataStream::hasWholeSize (const Block& b) noexcept
+{
+    if (const auto declared = declaredBytes (b))
+        return b.received == *declared;
+
+    switch (b.startWord)
+    {
+        // Blocks without a size of their own hold at least what their readers take.
+        case regWord:       return b.received >= 4 * CacheFiles::regWords;
+        case crossWord:     return b.received >= 4 * CacheFiles::crossWords;
+        case amplitudeWord: return b.received >= 4 * CacheFiles::amplitudeWords;
+        case lmtWord:       return b.received >= CacheFiles::lmtBytes;
+        case despointWord:  return b.received >= 12;
+        case psdLWord:
+        case psdRWord:      return b.received % 4 == 0;
+        default:            return true;
+    }
+}
+
+//==============================================================================
+void DataStream::startBlock (std::uint32_t startWord, const juce::String& path, int spectrumNumber, std::int32_t declaredValues)
+{
+    dropUnclosedBlock();
+
+    block.emplace();
+    block->startWord = startWord;
+    block->path = path;
+    block->spectrumNumber = spectrumNumber;
+    block->declaredValues = declaredValues;
+
+    if (! fpin.open (path))
+        block->loss = Loss::notSaved;
+}
+
+void DataStream::appendPiece (const std::uint8_t* data, std::size_t size)
+{
+    if (! block)
+        return;
+
+    for (std::size_t i = 0; i < size && block->received + (std::int64_t) i < 4; ++i)
+        block->firstWord[block->received + (std::int64_t) i] = data[i];
+
+    block->received += (std::int64_t) size;
+
+    if (block->loss)
+        return;
+
+    if (const auto declared = declaredBytes (*block); declared && block->received > *declared)
+    {
+        breakBlock (Loss::incomplete);
+        return;
+    }
+
+    // A piece that would take the block past the size cap drops the file.
+    if (! fpin.append (data, size))
+        breakBlock (fpin.isOpen() ? Loss::notSaved : Loss::incomplete);
 }
 
 void DataStream::closeBlock()
 {
-    if (! fpin.isOpen())
+    if (! block)
         return;
 
-    const auto path = fpin.getTargetPath();
+    if (! block->loss && ! hasWholeSize (*block))
+        block->loss = Loss::incomplete;
+
+    if (block->loss)
+    {
+        loseBlock (*block->loss);
+        return;
+    }
+
+    const auto lost = LostBlock { block->path, block->startWord, block->spectrumNumber, Loss::notSaved };
+    block.reset();
+
     if (! fpin.close() && onBlockLost)
-        onBlockLost (path);
+        onBlockLost (lost);
 }
 
-void DataStream::append (const void* data, std::size_t size)
+void DataStream::dropUnclosedBlock()
 {
-    const auto path = fpin.getTargetPath();
-    if (! fpin.append (data, size) && ! fpin.isOpen() && onBlockLost)
-        onBlockLost (path);
+    if (block)
+        loseBlock (block->loss.value_or (Loss::incomplete));
+}
+
+void DataStream::breakBlock (Loss loss)
+{
+    if (! block->loss)
+        block->loss = loss;
+
+    fpin.discard();
+}
+
+void DataStream::loseBlock (Loss loss)
+{
+    fpin.discard();
+    const auto lost = LostBlock { block->path, block->startWord, block->spectrumNumber, loss };
+    block.reset();
+
+    if (onBlockLost)
+        onBlockLost (lost);
+}
+
+void DataStream::pieceLost()
+{
+    if (block)
+        breakBlock (Loss::incomplete);
+    else if (onBlockLost)
+        onBlockLost ({});
+}
+
+void DataStream::blockReaderArrived (std::initializer_list<std::uint32_t> startWords)
+{
+    if (block && std::find (startWords.begin(), startWords.end(), block->startWord) != startWords.end())
+        loseBlock (block->loss.value_or (Loss::incomplete));
 }
 
 void DataStream::handleBlob (const std::uint8_t* data, std::size_t size)
@@ -45,9 +164,13 @@ void DataStream::handleBlob (const std::uint8_t* data, std::size_t size)
     if (size == 12 && CacheFiles::wordFromBytes (data) == spectrumHeaderWord)
     {
         displayMode = (int) (std::int32_t) CacheFiles::wordFromBytes (data + 4);
-        openStreamFile (CacheFiles::spectrumPath (displayMode));
-        if (fpin.isOpen())
-            append (data + 4, 8);
+        startBlock (spectrumHeaderWord, CacheFiles::spectrumPath (displayMode), displayMode,
+                    (std::int32_t) CacheFiles::wordFromBytes (data + 8));
+
+        // The header's number and count open the spectrum file.
+        if (! block->loss && ! fpin.append (data + 4, 8))
+            breakBlock (Loss::notSaved);
+
         return;
     }
 
@@ -56,13 +179,86 @@ void DataStream::handleBlob (const std::uint8_t* data, std::size_t size)
         const auto word = CacheFiles::wordFromBytes (data);
 
         if (const auto* name = fileForStartWord (word))
-            openStreamFile (CacheFiles::path (name));
+            startBlock (word, CacheFiles::path (name));
         else if (isClosingWord (word))
             closeBlock();
 
         return;
     }
 
-    if (fpin.isOpen())
-        append (data, size);
+    appendPiece (data, size);
+}
+
+//==============================================================================
+namespace BlockLossAlerts
+{
+    namespace
+    {
+        // What was lost, as the user knows it.
+        juce::String whatWasLost (const DataStream::LostBlock& b)
+        {
+            switch (b.startWord)
+            {
+                case DataStream::regWord:       return "The unit's settings";
+                case DataStream::crossWord:     return "The unit's crossover data";
+                case DataStream::amplitudeWord: return "The unit's amplitude data";
+                case DataStream::despointWord:  return "The unit's target curve";
+                case DataStream::psdLWord:      return "The unit's power spectrum of the left channel";
+                case DataStream::psdRWord:      return "The unit's power spectrum of the right channel";
+                case DataStream::lmtWord:       return "The unit's compressor settings";
+                default:                        break;
+            }
+
+            if (b.startWord != DataStream::spectrumHeaderWord)
+                return "Data from the unit";
+
+            if (b.spectrumNumber >= 1 && b.spectrumNumber <= 5)
+                return "The measurement of point " + juce::String (b.spectrumNumber);
+            if (b.spectrumNumber == 11)
+                return "The processed response of the left channel";
+            if (b.spectrumNumber == 12)
+                return "The processed response of the right channel";
+
+            return "The unit's spectrum number " + juce::String (b.spectrumNumber);
+        }
+
+        bool isMeasuredPoint (const DataStream::LostBlock& b)
+        {
+            return b.startWord == DataStream::spectrumHeaderWord && b.spectrumNumber >= 1 && b.spectrumNumber <= 5;
+        }
+    }
+
+    juce::String remedyFor (const DataStream::LostBlock& b)
+    {
+        const auto again = isMeasuredPoint (b) ? "measure point " + juce::String (b.spectrumNumber) + " again"
+                                               : juce::String ("select the unit again");
+
+        return b.loss == DataStream::Loss::notSaved ? "make room in your Music folder, then " + again : again;
+    }
+
+    juce::String messageFor (const DataStream::LostBlock& b)
+    {
+        const auto what = whatWasLost (b);
+
+        if (b.loss == DataStream::Loss::notSaved)
+            return what + " could not be saved in your Music folder (the disk may be full or read-only): "
+                        + remedyFor (b) + ".";
+
+        return what + " did not arrive whole (the network lost part of it): " + remedyFor (b) + ".";
+    }
+
+    std::function<void (const DataStream::LostBlock&)> makeHandler()
+    {
+        // The remedies of the alerts on screen; touched on the message thread only.
+        auto onScreen = std::make_shared<std::set<juce::String>>();
+
+        return [onScreen] (const DataStream::LostBlock& b)
+        {
+            auto remedy = remedyFor (b);
+            if (! onScreen->insert (remedy).second)
+                return;
+
+            WarningAlerts::show (title, messageFor (b), [onScreen, remedy] { onScreen->erase (remedy); });
+        };
+    }
 }

@@ -4,28 +4,69 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 // The data stream: blob-only messages that fill the cache files. A start word
-// (or a spectrum header) opens a file, data pieces are appended to it, a
-// closing word closes it. One file at most is open at a time.
+// (or a spectrum header) opens a block, data pieces are appended to it, a
+// closing word ends it. One block at most is in progress at a time.
+//
+// A block replaces its cache file only when it is whole: it ended with its
+// closing word, no piece of it was lost, and it has the size its header
+// declares (or, for a block without one, at least the size its readers take).
+// Every other block is discarded, and its cache file keeps its last whole
+// block byte for byte.
 class DataStream
 {
 public:
     static constexpr std::uint32_t spectrumHeaderWord = 170;
 
+    // The start words of the other blocks.
+    static constexpr std::uint32_t regWord = 17, crossWord = 34, amplitudeWord = 51, despointWord = 102,
+                                   psdLWord = 119, psdRWord = 136, lmtWord = 153;
+
+    enum class Loss
+    {
+        incomplete,   // cut off, short of or past its size, or a piece of it lost on the way
+        notSaved      // the cache file could not be written (a full or read-only disk)
+    };
+
+    struct LostBlock
+    {
+        juce::String path;              // the cache file that keeps its last whole block; empty when not known
+        std::uint32_t startWord = 0;    // spectrumHeaderWord for a spectrum, 0 when not known
+        int spectrumNumber = 0;         // the number a spectrum header carried
+        Loss loss = Loss::incomplete;
+    };
+
+    DataStream() = default;
+
     // Handles one blob of the stream.
     void handleBlob (const std::uint8_t* data, std::size_t size);
+
+    // A piece of the stream was dropped before it got here: the block in
+    // progress can no longer be whole. With no block in progress, the piece
+    // was most likely the start of one, which is lost as a whole.
+    void pieceLost();
+
+    // A report that reads blocks of these kinds (start words, or
+    // spectrumHeaderWord) arrived. The unit sends it only after the closing
+    // word of such a block, so a block of these kinds still in progress lost
+    // its closing word, and is discarded.
+    void blockReaderArrived (std::initializer_list<std::uint32_t> startWords);
 
     // The number carried by the last spectrum header; "MN" hands it to the
     // response view.
     int getDisplayMode() const noexcept { return displayMode; }
 
+    bool isBlockInProgress() const noexcept { return block.has_value(); }
     bool isFileOpen() const noexcept { return fpin.isOpen(); }
 
-    // Told the cache file path of a block that could not be written whole (a
-    // full disk, or a stream that went on past the size cap); that cache file
-    // keeps its previous block.
-    std::function<void (const juce::String& path)> onBlockLost;
+    // Told of every block that did not replace its cache file, once, when the
+    // block ends (its closing word, a new start word, a report that reads it).
+    // A block still in progress when the stream is destroyed (the application
+    // quits) is discarded without a word.
+    std::function<void (const LostBlock&)> onBlockLost;
 
     // The cache file a 4-byte start word opens, or nullptr for a word that
     // opens nothing.
@@ -33,10 +74,46 @@ public:
     static bool isClosingWord (std::uint32_t word) noexcept { return word == 85 || word == 187; }
 
 private:
-    void openStreamFile (const juce::String& fullPath);
+    struct Block
+    {
+        std::uint32_t startWord = 0;
+        juce::String path;
+        int spectrumNumber = 0;                // k of a spectrum header
+        std::int32_t declaredValues = 0;       // N of a spectrum header
+        std::int64_t received = 0;             // data bytes after the start word or header
+        std::uint8_t firstWord[4] {};          // the first four data bytes
+        std::optional<Loss> loss;
+    };
+
+    void startBlock (std::uint32_t startWord, const juce::String& path, int spectrumNumber = 0, std::int32_t declaredValues = 0);
+    void appendPiece (const std::uint8_t* data, std::size_t size);
     void closeBlock();
-    void append (const void* data, std::size_t size);
+    void dropUnclosedBlock();
+    void breakBlock (Loss);
+    void loseBlock (Loss);
+
+    static std::optional<std::int64_t> declaredBytes (const Block&) noexcept;
+    static bool hasWholeSize (const Block&) noexcept;
 
     CacheFiles::StreamFile fpin;
+    std::optional<Block> block;
     int displayMode = 0;
 };
+
+// Tells the user of lost blocks, through the warning alerts, in one plain
+// sentence that says what to do. One alert per lost block; while an alert is
+// open, a further loss with the same remedy (the same point to measure again,
+// or the unit to select again) adds no second one, as the alert on screen
+// already says what to do.
+namespace BlockLossAlerts
+{
+    inline constexpr const char* title = "Incomplete data";
+
+    juce::String messageFor (const DataStream::LostBlock&);
+
+    // The remedy the message ends with ("select the unit again").
+    juce::String remedyFor (const DataStream::LostBlock&);
+
+    // A handler for DataStream::onBlockLost. It runs on the message thread.
+    std::function<void (const DataStream::LostBlock&)> makeHandler();
+}

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -71,29 +72,37 @@ bool PendingReports::add (juce::OSCMessage message, bool isLevelReport)
     if (ordered.size() >= maxMessages || orderedBytes + bytes > maxBytes)
     {
         ++dropped;
+        if (Receiver::classify (message).kind == Receiver::Kind::dataStream)
+            streamPieceLostAtEnd = true;
         return false;
     }
 
     orderedBytes += bytes;
-    ordered.push_back (std::move (message));
+    ordered.push_back ({ std::move (message), std::exchange (streamPieceLostAtEnd, false) });
     return true;
 }
 
-std::vector<juce::OSCMessage> PendingReports::take (std::size_t maxCount)
+std::vector<PendingReports::Entry> PendingReports::take (std::size_t maxCount)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
-    std::vector<juce::OSCMessage> out;
+    std::vector<Entry> out;
     while (! ordered.empty() && out.size() < maxCount)
     {
-        orderedBytes -= bytesOf (ordered.front());
+        orderedBytes -= bytesOf (*ordered.front().message);
         out.push_back (std::move (ordered.front()));
         ordered.pop_front();
     }
 
+    if (ordered.empty() && streamPieceLostAtEnd && out.size() < maxCount)
+    {
+        out.push_back ({ std::nullopt, true });
+        streamPieceLostAtEnd = false;
+    }
+
     if (ordered.empty() && level && out.size() < maxCount)
     {
-        out.push_back (std::move (*level));
+        out.push_back ({ std::move (*level), false });
         level.reset();
     }
 
@@ -103,7 +112,7 @@ std::vector<juce::OSCMessage> PendingReports::take (std::size_t maxCount)
 std::size_t PendingReports::size() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return ordered.size() + (level ? 1 : 0);
+    return ordered.size() + (streamPieceLostAtEnd ? 1 : 0) + (level ? 1 : 0);
 }
 
 std::size_t PendingReports::getNumDropped() const
@@ -268,8 +277,7 @@ void Receiver::receiveDatagram (const void* data, std::size_t size, const juce::
 
 void Receiver::handleAsyncUpdate()
 {
-    for (const auto& m : pending.take (reportsPerTurn))
-        oscMessageReceived (m);
+    handleEntries (pending.take (reportsPerTurn));
 
     if (pending.size() > 0)
         triggerAsyncUpdate();
@@ -278,8 +286,19 @@ void Receiver::handleAsyncUpdate()
 void Receiver::handlePendingReports()
 {
     while (pending.size() > 0)
-        for (const auto& m : pending.take (reportsPerTurn))
-            oscMessageReceived (m);
+        handleEntries (pending.take (reportsPerTurn));
+}
+
+void Receiver::handleEntries (std::vector<PendingReports::Entry> entries)
+{
+    for (const auto& e : entries)
+    {
+        if (e.streamPieceLostBefore)
+            dataStream.pieceLost();
+
+        if (e.message)
+            oscMessageReceived (*e.message);
+    }
 }
 
 void Receiver::setPanels (LeftComponent* l, BottomPanelComponent* bp, RightComponent* r, CenterComponent* c,
@@ -422,6 +441,7 @@ void Receiver::handleOT (const juce::OSCMessage& m)
 
 void Receiver::handleRK (const juce::OSCMessage&)
 {
+    dataStream.blockReaderArrived ({ DataStream::regWord, DataStream::despointWord });
     readSettingsSnapshot();
     readPointRecord();
 }
@@ -468,6 +488,8 @@ void Receiver::readPointRecord()
 
 void Receiver::handleLK (const juce::OSCMessage&)
 {
+    dataStream.blockReaderArrived ({ DataStream::lmtWord });
+
     if (bottomSave == nullptr)
         return;
 
@@ -637,6 +659,8 @@ void Receiver::handleLV (const juce::OSCMessage& m)
 
 void Receiver::handleMN (const juce::OSCMessage& m)
 {
+    dataStream.blockReaderArrived ({ DataStream::spectrumHeaderWord });
+
     const auto count = m[2].getInt32();
     if (count > 12)
         FrequencyResponseAndCrossoverComponent::mydisplayModeAll = count;

@@ -20,19 +20,27 @@ class TopComponent;
 // The reports waiting for the message thread. Level reports replace each
 // other, so only the newest waits; everything else keeps its order, up to a
 // bound on count and bytes past which new reports are dropped. A flood thus
-// costs a bounded amount of memory.
+// costs a bounded amount of memory. Where a piece of the data stream was
+// dropped, the queue says so in its place, so that the block it belonged to
+// is known to be broken.
 class PendingReports
 {
 public:
     static constexpr std::size_t maxMessages = 4096;
     static constexpr std::size_t maxBytes = 8 * 1024 * 1024;
 
+    struct Entry
+    {
+        std::optional<juce::OSCMessage> message;   // none: only the mark below
+        bool streamPieceLostBefore = false;        // data-stream pieces were dropped just before this entry
+    };
+
     // False when the report was dropped because the queue is full.
     bool add (juce::OSCMessage message, bool isLevelReport);
 
-    // Up to maxCount of the oldest waiting reports, then the level report
+    // Up to maxCount of the oldest waiting entries, then the level report
     // once nothing else waits.
-    std::vector<juce::OSCMessage> take (std::size_t maxCount);
+    std::vector<Entry> take (std::size_t maxCount);
 
     std::size_t size() const;
     std::size_t getNumDropped() const;
@@ -41,10 +49,11 @@ private:
     static std::size_t bytesOf (const juce::OSCMessage&);
 
     mutable std::mutex lock;
-    std::deque<juce::OSCMessage> ordered;
+    std::deque<Entry> ordered;
     std::optional<juce::OSCMessage> level;
     std::size_t orderedBytes = 0;
     std::size_t dropped = 0;
+    bool streamPieceLostAtEnd = false;   // dropped after the last entry waiting
 };
 
 // Everything a unit sends arrives here, on the report port. A thread of its
@@ -95,6 +104,9 @@ public:
 
     const DataStream& getDataStream() const noexcept { return dataStream; }
 
+    // Told of every data block that did not replace its cache file.
+    void setOnBlockLost (std::function<void (const DataStream::LostBlock&)> handler) { dataStream.onBlockLost = std::move (handler); }
+
     enum class Kind { ignored, dataStream, coded };
 
     struct Classification
@@ -131,6 +143,7 @@ private:
     static bool isForSelectedUnit (const juce::OSCMessage&, int addressIndex);
     static void noteForeignSender (const void* data, std::size_t size, const juce::String& senderAddress);
 
+    void handleEntries (std::vector<PendingReports::Entry>);
     void handleDataStream (const juce::OSCMessage&);
 
     void handleSC (const juce::OSCMessage&);

@@ -302,3 +302,30 @@ TEST_F (CacheFileLayouts, StreamFileAppendsPiecesAndStopsAtItsCap)
     stream.close();
     EXPECT_EQ (juce::File (path).getSize(), 8);
 }
+
+TEST_F (CacheFileLayouts, AStreamBlockNeverClosedLeavesTheCacheFileAsItWas)
+{
+    const auto path = CacheFiles::path (CacheFiles::cross);
+    const auto old = pattern (216, 3);
+    ASSERT_TRUE (CacheFiles::writeWords (path, old.data(), old.size()));
+    const auto before = bytesOf (path);
+    const std::vector<std::uint8_t> piece (100, 0xCD);
+
+    // Destroyed with the block open (the application quits).
+    {
+        CacheFiles::StreamFile stream;
+        ASSERT_TRUE (stream.open (path));
+        ASSERT_TRUE (stream.append (piece.data(), piece.size()));
+    }
+    EXPECT_EQ (bytesOf (path), before);
+    EXPECT_FALSE (juce::File (CacheFiles::StreamFile::partPathFor (path)).exists());
+
+    // Opened again before it was closed (a new block begins).
+    CacheFiles::StreamFile stream;
+    ASSERT_TRUE (stream.open (path));
+    ASSERT_TRUE (stream.append (piece.data(), piece.size()));
+    ASSERT_TRUE (stream.open (CacheFiles::path (CacheFiles::reg)));
+    EXPECT_EQ (bytesOf (path), before);
+    stream.discard();
+    EXPECT_FALSE (juce::File (CacheFiles::path (CacheFiles::reg)).exists());
+}

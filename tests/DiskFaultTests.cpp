@@ -33,7 +33,7 @@ namespace
         StreamFixture()
         {
             CacheFiles::ensureCacheDirectory();
-            stream.onBlockLost = [this] (const juce::String& p) { lost.add (p); };
+            stream.onBlockLost = [this] (const DataStream::LostBlock& b) { lost.add (b.path); };
         }
         void send (const std::vector<std::uint8_t>& blob) { stream.handleBlob (blob.data(), blob.size()); }
 
@@ -103,15 +103,19 @@ TEST (DiskFaults, AReadOnlyMusicFolderDropsBlocksAndKeepsTheFiles)
     EXPECT_EQ (contentOf (CacheFiles::path (CacheFiles::reg)), before);
 }
 
-TEST (DiskFaults, AStreamCutOffByANewBlockKeepsWhatArrivedAndTheNextBlockIsWhole)
+TEST (DiskFaults, AStreamCutOffByANewBlockKeepsTheLastWholeBlockAndTheNextBlockIsWhole)
 {
     StreamFixture f;
+    const std::vector<std::uint32_t> oldCross (216, 3);
+    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::cross), oldCross.data(), oldCross.size()));
+
     f.send (words ({ 34 }));
     f.send (words ({ 1, 2, 3, 4 }));           // the unit vanished here
     f.sendRegBlock (5, 14);                    // and came back with a new block
-    EXPECT_EQ (CacheFiles::readAllWords (CacheFiles::path (CacheFiles::cross)).value_or (std::vector<std::uint32_t> {}).size(), 4u);
+    EXPECT_EQ (CacheFiles::readAllWords (CacheFiles::path (CacheFiles::cross)), oldCross);
     EXPECT_EQ (CacheFiles::readWords (CacheFiles::path (CacheFiles::reg), 14).value_or (std::vector<std::uint32_t> (14)).at (13), 5u);
-    EXPECT_TRUE (f.lost.isEmpty());
+    EXPECT_EQ (f.lost, juce::StringArray (CacheFiles::path (CacheFiles::cross)));
+    EXPECT_FALSE (hiddenPartFilesIn (CacheFiles::getCacheDirectory()));
 }
 
 TEST (DiskFaults, ACurveSaveOnAFullDiskKeepsTheOldFile)

@@ -173,8 +173,8 @@ TEST (PendingReportsQueue, LevelReportsCoalesceTheRestKeepsOrderUpToTheBound)
     const auto taken = q.take (100);
     ASSERT_EQ (taken.size(), 4u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (*static_cast<const char*> (taken[(size_t) i][0].getBlob().getData()), (char) i);
-    EXPECT_EQ (taken[3][2].getFloat32(), 999.0f) << "the newest level report is kept";
+        EXPECT_EQ (*static_cast<const char*> ((*taken[(size_t) i].message)[0].getBlob().getData()), (char) i);
+    EXPECT_EQ ((*taken[3].message)[2].getFloat32(), 999.0f) << "the newest level report is kept";
 
     for (std::size_t i = 0; i < PendingReports::maxMessages + 50; ++i)
         q.add (report ("IL", { 1.0f }), false);

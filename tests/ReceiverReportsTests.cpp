@@ -495,10 +495,12 @@ TEST_F (ReceiverReports, SpectrumReportWakesTheResponseView)
 {
     Receiver receiver;
 
-    receiver.oscMessageReceived (message ({ words ({ 170, 3, 1400 }) }));
+    // A spectrum of two values, whole.
+    receiver.oscMessageReceived (message ({ words ({ 170, 3, 2 }) }));
+    receiver.oscMessageReceived (message ({ words ({ 7, 8 }) }));
     receiver.oscMessageReceived (message ({ words ({ 187 }) }));
-    const auto header = words ({ 3, 1400 });
-    EXPECT_EQ (fileBytes (CacheFiles::spectrumPath (3)), std::vector<std::uint8_t> (header.begin(), header.end()));
+    const auto file = words ({ 3, 2, 7, 8 });
+    EXPECT_EQ (fileBytes (CacheFiles::spectrumPath (3)), std::vector<std::uint8_t> (file.begin(), file.end()));
 
     struct Case { int m; int all; };
     const Case cases[] = { { 3, 0 }, { 12, 0 }, { 13, 13 }, { 20, 20 } };
@@ -684,7 +686,7 @@ TEST_F (ReceiverReports, MalformedReportsChangeNothing)
 //==============================================================================
 TEST_F (ReceiverReports, DataStreamThroughTheReportPort)
 {
-    Blob kilobyte (1024), twelve (12), fiftySix (56), hundred (100);
+    Blob kilobyte (1024), twelve (12), fiftySix (56), hundred (100), amplitude (32768, 0x5a);
     for (size_t i = 0; i < kilobyte.size(); ++i) kilobyte[i] = (char) i;
     for (size_t i = 0; i < twelve.size(); ++i)   twelve[i] = (char) (200 + i);
     for (size_t i = 0; i < fiftySix.size(); ++i) fiftySix[i] = (char) (i + 1);
@@ -728,17 +730,17 @@ TEST_F (ReceiverReports, DataStreamThroughTheReportPort)
         { "a spectrum block of 1400 values",
           spectrumBlock,
           { { CacheFiles::spectrumPath (3), concat ({ words ({ 3, 1400 }), spectrumValues }) } } },
-        { "a start word while a file is open closes it with its data",
+        { "a start word while a block is in progress discards that block",
           { { words ({ 34 }) }, { hundred }, { words ({ 17 }) }, { fiftySix }, { words ({ 85 }) } },
-          { { CacheFiles::path (CacheFiles::cross), concat ({ hundred }) },
+          { { CacheFiles::path (CacheFiles::cross), std::nullopt },
             { CacheFiles::path (CacheFiles::reg), concat ({ fiftySix }) } } },
         { "a blob behind code letters is no data",
-          { { words ({ 102 }) }, { 'R', 'K', hundred }, { words ({ 85 }) } },
-          { { CacheFiles::path (CacheFiles::despoint), std::vector<std::uint8_t>() } } },
+          { { words ({ 102 }) }, { twelve }, { 'Z', 'Z', hundred }, { words ({ 85 }) } },
+          { { CacheFiles::path (CacheFiles::despoint), concat ({ twelve }) } } },
         { "every start word",
-          { { words ({ 51 }) }, { twelve }, { words ({ 102 }) }, { fiftySix }, { words ({ 119 }) }, { hundred },
-            { words ({ 136 }) }, { kilobyte }, { words ({ 85 }) } },
-          { { CacheFiles::path (CacheFiles::amplitude), concat ({ twelve }) },
+          { { words ({ 51 }) }, { amplitude }, { words ({ 85 }) }, { words ({ 102 }) }, { fiftySix }, { words ({ 85 }) },
+            { words ({ 119 }) }, { hundred }, { words ({ 85 }) }, { words ({ 136 }) }, { kilobyte }, { words ({ 85 }) } },
+          { { CacheFiles::path (CacheFiles::amplitude), concat ({ amplitude }) },
             { CacheFiles::path (CacheFiles::despoint), concat ({ fiftySix }) },
             { CacheFiles::path (CacheFiles::psdL), concat ({ hundred }) },
             { CacheFiles::path (CacheFiles::psdR), concat ({ kilobyte }) } } },
