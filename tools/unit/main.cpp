@@ -310,11 +310,12 @@ public:
     bool open()
     {
         std::string error;
-        discoveryFd = openUdp (options.bind, options.discoveryPort, true, error);
+        // Bound to every address so that broadcasts arrive; with --bind only
+        // those sent to that address or on its interface are answered.
+        discoveryFd = openUdp ("0.0.0.0", options.discoveryPort, true, error);
         if (discoveryFd < 0)
         {
-            std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d on %s: %s\n", options.discoveryPort,
-                          options.bind.c_str(), error.c_str());
+            std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d: %s\n", options.discoveryPort, error.c_str());
             return false;
         }
 
