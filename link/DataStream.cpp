@@ -3,6 +3,8 @@
 #include "link/DiscoveryAlerts.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -117,8 +119,8 @@ void DataStream::closeBlock()
     const auto lost = LostBlock { block->path, block->startWord, block->spectrumNumber, Loss::notSaved };
     block.reset();
 
-    if (! fpin.close() && onBlockLost)
-        onBlockLost (lost);
+    if (! fpin.close())
+        tellLoss (lost);
 }
 
 void DataStream::dropUnclosedBlock()
@@ -140,9 +142,29 @@ void DataStream::loseBlock (Loss loss)
     fpin.discard();
     const auto lost = LostBlock { block->path, block->startWord, block->spectrumNumber, loss };
     block.reset();
+    tellLoss (lost);
+}
+
+namespace
+{
+    constexpr int maxSpectrumNumber = 16;
+    std::array<std::atomic<juce::int64>, maxSpectrumNumber + 1> spectrumLossTimes {};
+}
+
+void DataStream::tellLoss (const LostBlock& lost)
+{
+    if (lost.startWord == spectrumHeaderWord && lost.spectrumNumber >= 0 && lost.spectrumNumber <= maxSpectrumNumber)
+        spectrumLossTimes[(size_t) lost.spectrumNumber] = juce::Time::currentTimeMillis();
 
     if (onBlockLost)
         onBlockLost (lost);
+}
+
+juce::Time DataStream::lastSpectrumLoss (int k)
+{
+    if (k < 0 || k > maxSpectrumNumber)
+        return {};
+    return juce::Time (spectrumLossTimes[(size_t) k].load());
 }
 
 void DataStream::pieceLost()

@@ -68,6 +68,10 @@ public:
     // quits) is discarded without a word.
     std::function<void (const LostBlock&)> onBlockLost;
 
+    // When a spectrum block of number k was last lost (and the user told),
+    // or the start of the epoch: a lost point has been spoken for already.
+    static juce::Time lastSpectrumLoss (int k);
+
     // The cache file a 4-byte start word opens, or nullptr for a word that
     // opens nothing.
     static const char* fileForStartWord (std::uint32_t word) noexcept;
@@ -91,6 +95,7 @@ private:
     void dropUnclosedBlock();
     void breakBlock (Loss);
     void loseBlock (Loss);
+    void tellLoss (const LostBlock&);
 
     static std::optional<std::int64_t> declaredBytes (const Block&) noexcept;
     static bool hasWholeSize (const Block&) noexcept;

@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
+#include "link/DataStream.h"
 #include "link/Globals.h"
 #include "styles/PanelStyle.h"
 
@@ -423,7 +424,9 @@ void BottomMeasureComponent::checkPointArrived (int point)
                                  [safeThis = juce::Component::SafePointer<BottomMeasureComponent> (this), point,
                                   since = pointStartedAt]
                                  {
-                                     if (safeThis != nullptr && ! spectrumArrivedSince (point, since))
+                                     // A spectrum that came back broken was spoken for when it ended.
+                                     if (safeThis != nullptr && ! spectrumArrivedSince (point, since)
+                                         && DataStream::lastSpectrumLoss (point) < since)
                                          safeThis->presentWarning ("Measurement", pointLostMessage (point));
                                  });
 }

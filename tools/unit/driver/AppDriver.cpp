@@ -4,6 +4,7 @@
 //
 //   veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS]
 //   veld72-app-driver soak --seconds S [--speed N] [--folder DIR]
+//   veld72-app-driver lossy [--seconds S] [--speed N]
 //
 // It finds and selects the first unit, switches "Measure ON", measures the
 // five points, presses "Compute", then shapes a target curve and applies it,
@@ -428,6 +429,79 @@ namespace
         printLine ("alerts " + juce::String (alertCount));
         return 0;
     }
+
+    // "lossy": on a link that loses and delays datagrams, stays selected for
+    // the given time, polled all along, and measures the five points once.
+    // Each point is either drawn or named in an alert for measuring again.
+    int lossy (const juce::StringArray& args)
+    {
+        const int speed = juce::jmax (1, optionText (args, "--speed", "1").getIntValue());
+        const int seconds = juce::jmax (1, optionText (args, "--seconds", "60").getIntValue());
+
+        CacheFiles::ensureCacheDirectory();
+        MainContentComponent content;
+        auto& top = content.getTop();
+        auto& left = content.getLeft();
+        auto& panel = content.getBottomMeasure();
+
+        panel.setClockSpeed (speed);
+        panel.setWarningPresenter (alert);
+        RightComponent::showWarning = alert;
+        pump (100);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto elapsedSeconds = [start] { return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0; };
+
+        // Discovery itself may be lost: a user presses "Connect" again.
+        for (int attempt = 0; attempt < 6 && top.getAddressButton (1).getButtonText() == "0.0.0.0"; ++attempt)
+        {
+            top.buttonClicked (&top.getConnectButton());
+            waitFor ([&] { return ! top.isSearching(); }, 10000);
+        }
+        top.buttonClicked (&top.getAddressButton (1));
+        printLine ("selected " + sendCommand.getCurrentIpAddr());
+
+        // The top bar raises "network down" while it paints.
+        juce::Image canvas (juce::Image::ARGB, top.getWidth(), top.getHeight(), true);
+        int pollsAnswered = 0;
+        bool wasGreen = false;
+        const auto watch = [&] (double untilSeconds)
+        {
+            while (elapsedSeconds() < untilSeconds)
+            {
+                pump (20);
+                juce::Graphics g (canvas);
+                top.paintEntireComponent (g, true);
+                const bool green = top.getStatusIconColour (1) == juce::Colours::lightgreen;
+                pollsAnswered += green && ! wasGreen ? 1 : 0;
+                wasGreen = green;
+            }
+        };
+
+        if (auto* measureButton = dynamic_cast<juce::TextButton*> (left.findChildWithID ("measure")))
+            measureButton->triggerClick();
+        watch (elapsedSeconds() + 1.0);
+
+        for (int point = 1; point <= 5; ++point)
+        {
+            const auto clicked = juce::Time::getCurrentTime();
+            panel.pointClicked ({ 20.0f + 35.0f * (float) (point - 1), 50.0f });
+            while (panel.getSequence().getRunningPhase() != 0 && elapsedSeconds() < seconds)
+                watch (elapsedSeconds() + 0.1);
+            // The panel looks again a few seconds later before it tells.
+            watch (elapsedSeconds() + 6.0 / speed + 0.5);
+            printLine ("point " + juce::String (point) + " "
+                       + (BottomMeasureComponent::spectrumArrivedSince (point, clicked) ? "arrived" : "not arrived"));
+        }
+
+        watch ((double) seconds);
+
+        printLine ("seconds " + juce::String (juce::roundToInt (elapsedSeconds())));
+        printLine ("answered poll runs " + juce::String (pollsAnswered));
+        printLine ("missed polls at the end " + juce::String (top.getNetFailCount()));
+        printLine ("alerts " + juce::String (alertCount));
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
@@ -445,9 +519,12 @@ int main (int argc, char** argv)
         result = measure (args);
     else if (args[0] == "soak")
         result = soak (args);
+    else if (args[0] == "lossy")
+        result = lossy (args);
     else
         std::cerr << "usage: veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS]\n"
-                     "       veld72-app-driver soak --seconds S [--speed N] [--folder DIR]" << std::endl;
+                     "       veld72-app-driver soak --seconds S [--speed N] [--folder DIR]\n"
+                     "       veld72-app-driver lossy [--seconds S] [--speed N]" << std::endl;
 
     WarningAlerts::setPresenter ({});
     return result;
