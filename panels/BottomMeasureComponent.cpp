@@ -3,6 +3,7 @@
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
 #include "link/DataStream.h"
+#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
 #include "styles/PanelStyle.h"
 
@@ -427,7 +428,7 @@ void BottomMeasureComponent::checkPointArrived (int point)
                                      // A spectrum that came back broken was spoken for when it ended.
                                      if (safeThis != nullptr && ! spectrumArrivedSince (point, since)
                                          && DataStream::lastSpectrumLoss (point) < since)
-                                         safeThis->presentWarning ("Measurement", pointLostMessage (point));
+                                         WarningAlerts::show ("Measurement", pointLostMessage (point));
                                  });
 }
 

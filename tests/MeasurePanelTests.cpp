@@ -3,6 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
+#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
 #include "panels/BottomMeasureComponent.h"
 #include "support/OscDecode.h"
@@ -41,13 +42,13 @@ namespace
             window.setVisible (true);
             window.addAndMakeVisible (panel);
             panel.setClockSpeed (1000);
-            panel.setWarningPresenter ([this] (const juce::String& title, const juce::String& message)
-                                       {
-                                           warnings.add (title + " | " + message);
-                                       });
         }
 
         juce::StringArray warnings;
+        WarningAlerts::ScopedPresenter recorded { [this] (const juce::String& title, const juce::String& message, std::function<void()>)
+                                                  {
+                                                      warnings.add (title + " | " + message);
+                                                  } };
 
         void TearDown() override
         {

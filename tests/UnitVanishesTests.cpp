@@ -71,9 +71,9 @@ namespace
 
     struct Alerts
     {
-        juce::StringArray titles;
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String&, std::function<void()>)
-                                                   { titles.add (t); } };
+        juce::StringArray titles, messages;
+        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String& m, std::function<void()>)
+                                                   { titles.add (t); messages.add (m); } };
     };
 
     class UnitVanishes : public ::testing::Test
@@ -115,7 +115,11 @@ TEST_F (UnitVanishes, InTheMiddleOfAMeasurement)
     const auto spectrum = CacheFiles::readSpectrum (CacheFiles::spectrumPath (2));
     ASSERT_TRUE (spectrum.has_value());
     EXPECT_EQ (spectrum->values, values);
-    EXPECT_TRUE (alerts.titles.isEmpty()) << alerts.titles.joinIntoString ("|").toStdString();
+
+    // The user is told which point to measure again, and of nothing else.
+    ASSERT_TRUE (runUntil ([&alerts] { return ! alerts.titles.isEmpty(); }));
+    EXPECT_EQ (alerts.titles.joinIntoString ("|"), "Measurement");
+    EXPECT_EQ (alerts.messages.joinIntoString ("|"), BottomMeasureComponent::pointLostMessage (1));
 }
 
 TEST_F (UnitVanishes, InTheMiddleOfAnUpload)
