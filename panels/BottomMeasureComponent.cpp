@@ -418,10 +418,12 @@ void BottomMeasureComponent::phaseEnded (int phase)
 void BottomMeasureComponent::checkPointArrived (int point)
 {
     // A unit may finish a little after the measuring time: look again a few
-    // seconds later before telling the user.
+    // seconds later before telling the user. A faster clock (tests) keeps
+    // at least a second, as the datagrams take their real time.
     constexpr int graceMs = 5000;
+    constexpr int shortestGraceMs = 1000;
 
-    juce::Timer::callAfterDelay (juce::jmax (1, graceMs / clockSpeed),
+    juce::Timer::callAfterDelay (juce::jmax (juce::jmin (graceMs, shortestGraceMs), graceMs / clockSpeed),
                                  [safeThis = juce::Component::SafePointer<BottomMeasureComponent> (this), point,
                                   since = pointStartedAt]
                                  {

@@ -489,7 +489,7 @@ namespace
             while (panel.getSequence().getRunningPhase() != 0 && elapsedSeconds() < seconds)
                 watch (elapsedSeconds() + 0.1);
             // The panel looks again a few seconds later before it tells.
-            watch (elapsedSeconds() + 6.0 / speed + 0.5);
+            watch (elapsedSeconds() + juce::jmax (1.0, 5.0 / speed) + 0.5);
             printLine ("point " + juce::String (point) + " "
                        + (BottomMeasureComponent::spectrumArrivedSince (point, clicked) ? "arrived" : "not arrived"));
         }
