@@ -79,7 +79,7 @@ expect_line "$OUT" "limiter cache written"
 expect_line "$OUT" "buttons 10.74.0.2 0.0.0.0 0.0.0.0 0.0.0.0"
 expect_line "$OUT" "typed '10.74.0.2'"
 expect_line "$OUT" "alerts 5"
-grep -qx "sample clock .\+" "$OUT" && echo "ok: the sample clock is shown: $(grep '^sample clock' "$OUT")" || fail "no sample clock shown"
+expect_line "$OUT" "sample clock 48k"
 
 # What the unit heard: the bad texts sent nothing; the typed address was
 # asked once across the router, from the app's own address; then the
