@@ -390,7 +390,7 @@ namespace
         return c.toDisplayString (true);
     }
 
-    int select (const juce::StringArray& args)
+    int selectAndWatch (const juce::StringArray& args)
     {
         const int runMs = optionText (args, "--run-ms", "3000").getIntValue();
 
@@ -544,7 +544,7 @@ int main (int argc, char** argv)
     WarningAlerts::setPresenter ([] (const juce::String& title, const juce::String& message, std::function<void()>)
                                  { alert (title, message); });
 
-    const juce::TemporaryFile typedFile ("veld72-typed-addresses.settings");
+    const juce::TemporaryFile typedFile (".settings");
     typedAddressFile = typedFile.getFile();
 
     int result = 2;
@@ -553,7 +553,7 @@ int main (int argc, char** argv)
     else if (args[0] == "soak")
         result = soak (args);
     else if (args[0] == "select")
-        result = select (args);
+        result = selectAndWatch (args);
     else
         std::cerr << "usage: veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS] [--unit ADDRESS]\n"
                      "       veld72-app-driver soak --seconds S [--speed N] [--folder DIR] [--unit ADDRESS]\n"

@@ -187,7 +187,7 @@ int main (int argc, char** argv)
                                      printLine ("alert " + title + " | " + message);
                                  });
 
-    const juce::TemporaryFile typedFile ("veld72-typed-addresses.settings");
+    const juce::TemporaryFile typedFile (".settings");
     typedAddressFile = typedFile.getFile();
 
     const auto command = args[0];
