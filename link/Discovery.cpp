@@ -63,6 +63,18 @@ int Discovery::broadcastWrite (juce::DatagramSocket& socket, int port, const voi
     return sent < 0 ? -1 : (int) sent;
 }
 
+std::optional<juce::uint32> Discovery::directedBroadcast (juce::uint32 address, juce::uint32 netmask, juce::uint32 configured)
+{
+    // The C library gives the interface's own address where none is configured.
+    if (configured != 0 && configured != address)
+        return configured;
+
+    if ((netmask | 1u) == 0xffffffffu)
+        return std::nullopt;
+
+    return (address & netmask) | ~netmask;
+}
+
 juce::StringArray Discovery::interfaceBroadcastAddresses()
 {
     juce::StringArray addresses;
@@ -72,17 +84,29 @@ juce::StringArray Discovery::interfaceBroadcastAddresses()
     if (::getifaddrs (&list) != 0)
         return addresses;
 
+    const auto hostOrder = [] (const sockaddr* a) -> juce::uint32
+    {
+        if (a == nullptr || a->sa_family != AF_INET)
+            return 0;
+        return ntohl (reinterpret_cast<const sockaddr_in*> (a)->sin_addr.s_addr);
+    };
+
     for (auto* ifa = list; ifa != nullptr; ifa = ifa->ifa_next)
     {
         const auto flags = ifa->ifa_flags;
-        if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_INET
-            || (flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0
-            || ifa->ifa_broadaddr == nullptr || ifa->ifa_broadaddr->sa_family != AF_INET)
+        if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_INET || ifa->ifa_netmask == nullptr
+            || (flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0)
             continue;
 
-        const auto& to = *reinterpret_cast<const sockaddr_in*> (ifa->ifa_broadaddr);
+        const auto broadcast = directedBroadcast (hostOrder (ifa->ifa_addr), hostOrder (ifa->ifa_netmask),
+                                                  hostOrder (ifa->ifa_broadaddr));
+        if (! broadcast)
+            continue;
+
+        in_addr to {};
+        to.s_addr = htonl (*broadcast);
         char text[INET_ADDRSTRLEN] {};
-        if (::inet_ntop (AF_INET, &to.sin_addr, text, sizeof (text)) != nullptr)
+        if (::inet_ntop (AF_INET, &to, text, sizeof (text)) != nullptr)
             addresses.addIfNotAlreadyThere (text);
     }
 

@@ -51,6 +51,12 @@ namespace Discovery
     // can broadcast, each once, in the system's order.
     juce::StringArray interfaceBroadcastAddresses();
 
+    // The directed broadcast address of an interface's IPv4 address (all in
+    // host byte order): the one configured, or where none is (an address
+    // added without one reads as 0.0.0.0 or as the address itself) the last
+    // address of the subnet. Nothing for a /31 or /32 without one configured.
+    std::optional<juce::uint32> directedBroadcast (juce::uint32 address, juce::uint32 netmask, juce::uint32 configured);
+
     // Reads the bound socket `polls` times without blocking, at most 16 bytes
     // (one datagram) each time, and adds every reply to `found`.
     void collectReplies (juce::DatagramSocket& socket, int polls, juce::StringArray& found);

@@ -229,6 +229,45 @@ TEST (DiscoveryWindow, RepliesAreCollectedUntilTheDeadlineWithTheirSenders)
     EXPECT_EQ (polled.texts.joinIntoString ("|"), "192.0.2.22");
 }
 
+TEST (DiscoveryWindow, AnInterfaceWithoutAConfiguredBroadcastUsesItsSubnets)
+{
+    // An address added without a broadcast address ("ip addr add
+    // 10.73.0.1/24 dev br1") reads as broadcast 0.0.0.0 or as the address
+    // itself, yet its subnet's last address reaches every unit on it.
+    struct Case { const char* address; const char* netmask; const char* configured; const char* expected; };
+    const Case cases[] = {
+        { "10.73.0.1",   "255.255.255.0",   "10.73.0.255",   "10.73.0.255" },
+        { "10.73.0.1",   "255.255.255.0",   "0.0.0.0",       "10.73.0.255" },
+        { "10.73.0.1",   "255.255.255.0",   "10.73.0.1",     "10.73.0.255" },
+        { "192.168.5.9", "255.255.252.0",   "0.0.0.0",       "192.168.7.255" },
+        { "172.16.0.1",  "255.255.0.0",     "172.16.200.255", "172.16.200.255" },   // as configured, even when odd
+        { "10.0.0.1",    "255.255.255.254", "0.0.0.0",       "" },                 // a /31 has no broadcast address
+        { "10.0.0.1",    "255.255.255.255", "0.0.0.0",       "" },
+    };
+
+    const auto word = [] (const char* text)
+    {
+        juce::StringArray parts;
+        parts.addTokens (text, ".", {});
+        juce::uint32 w = 0;
+        for (const auto& p : parts)
+            w = (w << 8) | (juce::uint32) p.getIntValue();
+        return w;
+    };
+
+    const auto text = [] (std::optional<juce::uint32> w)
+    {
+        if (! w)
+            return juce::String();
+        return juce::String ((*w >> 24) & 0xff) + "." + juce::String ((*w >> 16) & 0xff) + "."
+             + juce::String ((*w >> 8) & 0xff) + "." + juce::String (*w & 0xff);
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (text (Discovery::directedBroadcast (word (c.address), word (c.netmask), word (c.configured))),
+                   juce::String (c.expected)) << c.address << " " << c.netmask << " " << c.configured;
+}
+
 TEST (DiscoveryWindow, OnlyLoopbackMeansNoBroadcastAddresses)
 {
     if (std::getenv ("VELD72_IN_NETNS") == nullptr)

@@ -2,9 +2,18 @@
 // driven through a typical measurement against a unit on the network, for the
 // end-to-end tests inside network namespaces.
 //
-//   veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS]
-//   veld72-app-driver soak --seconds S [--speed N] [--folder DIR]
+//   veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS] [--unit ADDRESS]
+//   veld72-app-driver soak --seconds S [--speed N] [--folder DIR] [--unit ADDRESS]
+//   veld72-app-driver select [--unit ADDRESS] [--bad-unit TEXT]... [--run-ms MS]
 //   veld72-app-driver lossy [--seconds S] [--speed N]
+//
+// With --unit the unit is added by its typed address (as "Add Unit by
+// Address" does) instead of found by "Connect". Typed addresses are kept in
+// a temporary file, never in the user's settings.
+//
+// "select" first tries each --bad-unit text as a typed address, printing
+// what it changed, then selects the unit, watches it for MS milliseconds as
+// the status polls go on, and prints what the panels show of its state.
 //
 // It finds and selects the first unit, switches "Measure ON", measures the
 // five points, presses "Compute", then shapes a target curve and applies it,
@@ -158,20 +167,40 @@ namespace
         return 0;
     }
 
-    // Finds the first unit (discovery is retried: its window is short) and
-    // selects it; its state arrives: its name, then the blocks and "LK" last.
-    bool selectFirstUnit (MainContentComponent& content)
+    // Where typed addresses are kept: a temporary file of main's.
+    juce::File typedAddressFile;
+
+    // Finds the first unit (discovery is retried: its window is short), or
+    // adds the unit at the address given with --unit, and selects it; its
+    // state arrives: its name, then the blocks and "LK" last.
+    bool selectFirstUnit (MainContentComponent& content, const juce::StringArray& args)
     {
         auto& top = content.getTop();
-        for (int attempt = 0; attempt < 3 && top.getAddressButton (1).getButtonText() == "0.0.0.0"; ++attempt)
+        top.setTypedAddresses (TypedAddresses (typedAddressFile));
+        int slot = 1;
+
+        if (const int k = args.indexOf ("--unit"); k >= 0)
         {
-            top.buttonClicked (&top.getConnectButton());
-            waitFor ([&] { return ! top.isSearching(); }, 10000);
+            slot = top.addUnitByAddress (args[k + 1]);
+            top.waitForSearch();
+            printLine ("added " + juce::String (slot));
+            if (slot == 0)
+                return false;
         }
-        top.buttonClicked (&top.getAddressButton (1));
+        else
+        {
+            for (int attempt = 0; attempt < 3 && top.getAddressButton (1).getButtonText() == "0.0.0.0"; ++attempt)
+            {
+                top.buttonClicked (&top.getConnectButton());
+                waitFor ([&] { return ! top.isSearching(); }, 10000);
+            }
+        }
+
+        top.buttonClicked (&top.getAddressButton (slot));
         printLine ("selected " + sendCommand.getCurrentIpAddr());
 
-        const bool named = waitFor ([&] { return top.getUnitLabel (1).getText() != "UNIT1"; }, 3000);
+        const auto unnamed = "UNIT" + juce::String (slot);
+        const bool named = waitFor ([&] { return top.getUnitLabel (slot).getText() != unnamed; }, 3000);
         waitFor ([&] { return juce::File (CacheFiles::path (CacheFiles::lmt)).existsAsFile(); }, 3000);
         pump (300);
         return named;
@@ -206,7 +235,7 @@ namespace
         RightComponent::showWarning = alert;
         pump (100);
 
-        if (! selectFirstUnit (content))
+        if (! selectFirstUnit (content, args))
         {
             printLine ("no unit");
             return 1;
@@ -341,6 +370,81 @@ namespace
         return lost == 0 && alertCount == 0 ? 0 : 1;
     }
 
+    juce::String buttonTexts (TopComponent& top)
+    {
+        juce::StringArray texts;
+        for (int k = 1; k <= 4; ++k)
+            texts.add (top.getAddressButton (k).getButtonText());
+        return texts.joinIntoString (" ");
+    }
+
+    juce::String typedAddressList (const TopComponent& top)
+    {
+        const auto loaded = top.getTypedAddresses().load();
+        return loaded.addresses.joinIntoString (",") + (loaded.problem.isEmpty() ? "" : " (" + loaded.problem + ")");
+    }
+
+    juce::String colourName (juce::Colour c)
+    {
+        if (c == juce::Colours::lightgreen) return "lightgreen";
+        if (c == juce::Colours::white)      return "white";
+        return c.toDisplayString (true);
+    }
+
+    int selectAndWatch (const juce::StringArray& args)
+    {
+        const int runMs = optionText (args, "--run-ms", "3000").getIntValue();
+
+        CacheFiles::ensureCacheDirectory();
+        MainContentComponent content;
+        auto& top = content.getTop();
+        auto& system = content.getBottomSystem();
+        auto& leftMeter = *dynamic_cast<juce::Slider*> (content.getRight().findChildWithID ("leftMeter"));
+        top.setTypedAddresses (TypedAddresses (typedAddressFile));
+        RightComponent::showWarning = alert;
+        pump (100);
+
+        // Text that is not an address: a message, and nothing else changes.
+        for (int k = args.indexOf ("--bad-unit"); k >= 0 && k + 1 < args.size(); k = args.indexOf ("--bad-unit", false, k + 2))
+        {
+            const int alertsBefore = alertCount;
+            const int slot = top.addUnitByAddress (args[k + 1]);
+            top.waitForSearch();
+            pump (50);
+            printLine ("bad address '" + args[k + 1] + "': slot " + juce::String (slot) + ", alerts "
+                       + juce::String (alertCount - alertsBefore) + ", buttons " + buttonTexts (top)
+                       + ", current unit '" + sendCommand.getCurrentIpAddr() + "', typed '" + typedAddressList (top) + "'");
+        }
+
+        const bool named = selectFirstUnit (content, args);
+        const int selected = juce::jmax (1, top.getSelectedUnit());
+        printLine ("unit name " + (named ? top.getUnitLabel (selected).getText() : juce::String ("none")));
+
+        // The status polls go on: the icon stays lightgreen while each is answered.
+        bool stayedGreen = true, meterMoved = false;
+        const auto meterBefore = leftMeter.getValue();
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) runMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            pump (20);
+            stayedGreen = stayedGreen && top.getStatusIconColour (selected) == juce::Colours::lightgreen;
+            meterMoved = meterMoved || leftMeter.getValue() != meterBefore;
+        }
+
+        printLine ("slot " + juce::String (selected));
+        printLine ("icon " + colourName (top.getStatusIconColour (selected))
+                   + (stayedGreen ? " throughout" : " (not throughout)"));
+        printLine ("missed " + juce::String (top.getNetFailCount()));
+        printLine ("version " + system.getVersionText());
+        printLine ("sample clock " + system.getLabelSL());
+        printLine ("level meter " + juce::String (meterMoved ? "moves" : "still"));
+        printLine ("limiter cache " + juce::String (juce::File (CacheFiles::path (CacheFiles::lmt)).existsAsFile() ? "written" : "missing"));
+        printLine ("buttons " + buttonTexts (top));
+        printLine ("typed '" + typedAddressList (top) + "'");
+        printLine ("alerts " + juce::String (alertCount));
+        return named ? 0 : 1;
+    }
+
     int measure (const juce::StringArray& args)
     {
         const int speed = optionText (args, "--speed", "1").getIntValue();
@@ -363,7 +467,7 @@ namespace
         RightComponent::showWarning = alert;
         pump (100);
 
-        const bool named = selectFirstUnit (content);
+        const bool named = selectFirstUnit (content, args);
         printLine ("unit name " + (named ? top.getUnitLabel (1).getText() : juce::String ("none")));
 
         // 1. "Measure ON".
@@ -514,16 +618,22 @@ int main (int argc, char** argv)
     WarningAlerts::setPresenter ([] (const juce::String& title, const juce::String& message, std::function<void()>)
                                  { alert (title, message); });
 
+    const juce::TemporaryFile typedFile (".settings");
+    typedAddressFile = typedFile.getFile();
+
     int result = 2;
     if (args[0] == "measure")
         result = measure (args);
     else if (args[0] == "soak")
         result = soak (args);
+    else if (args[0] == "select")
+        result = selectAndWatch (args);
     else if (args[0] == "lossy")
         result = lossy (args);
     else
-        std::cerr << "usage: veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS]\n"
-                     "       veld72-app-driver soak --seconds S [--speed N] [--folder DIR]\n"
+        std::cerr << "usage: veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS] [--unit ADDRESS]\n"
+                     "       veld72-app-driver soak --seconds S [--speed N] [--folder DIR] [--unit ADDRESS]\n"
+                     "       veld72-app-driver select [--unit ADDRESS] [--bad-unit TEXT]... [--run-ms MS]\n"
                      "       veld72-app-driver lossy [--seconds S] [--speed N]" << std::endl;
 
     WarningAlerts::setPresenter ({});

@@ -1,9 +1,16 @@
 // veld72-link-driver: runs the app's discovery, report port and top bar
 // without a window, for the end-to-end tests inside network namespaces.
 //
-//   veld72-link-driver discover
-//   veld72-link-driver session --select K [--run-ms MS] [--pause-ms P] [--reply-ms R]
+//   veld72-link-driver discover [--timed]
+//   veld72-link-driver connect
+//   veld72-link-driver session --select K [--unit ADDRESS] [--run-ms MS] [--pause-ms P] [--reply-ms R]
 //   veld72-link-driver receiver [--run-ms MS]
+//
+// "discover --timed" also prints how long the discovery took. "connect"
+// presses "Connect" and prints the address buttons and how long it was until
+// they showed the units. "session --unit" adds the unit by its typed address
+// instead of pressing "Connect". Typed addresses are kept in a temporary
+// file, never in the user's settings.
 //
 // Every alert is printed as "alert <title> | <message>" instead of shown.
 
@@ -42,12 +49,57 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    int discover()
+    double elapsedMs (double start)
     {
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    int discover (const juce::StringArray& args)
+    {
+        // The counter the discovery's deadline is set on.
+        const auto start = juce::Time::getMillisecondCounter();
         sendCommand.FindIpAddr();
+        const auto took = juce::Time::getMillisecondCounter() - start;
+
         printLine ("found " + juce::String (sendCommand.getIpAddrLen()));
         for (int k = 1; k <= sendCommand.getIpAddrLen(); ++k)
             printLine ("unit " + juce::String (k) + " " + sendCommand.getIpAddr (k));
+
+        if (args.contains ("--timed"))
+            printLine ("took " + juce::String ((int) took) + " ms");
+        return 0;
+    }
+
+    // Where typed addresses are kept: a temporary file of main's.
+    juce::File typedAddressFile;
+
+    void printButtons (TopComponent& top)
+    {
+        for (int k = 1; k <= 4; ++k)
+            printLine ("button " + juce::String (k) + " " + top.getAddressButton (k).getButtonText());
+    }
+
+    // Presses "Connect" and pumps the message loop until the search is over
+    // (at most ten seconds). Returns how long that took.
+    double pressConnect (TopComponent& top)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        top.buttonClicked (&top.getConnectButton());
+        for (int k = 0; k < 2000 && top.isSearching(); ++k)
+            pump (5);
+        return elapsedMs (start);
+    }
+
+    int connect()
+    {
+        Receiver receiver;
+        TopComponent top;
+        top.setTypedAddresses (TypedAddresses (typedAddressFile));
+
+        const auto took = pressConnect (top);
+        printButtons (top);
+        printLine ("listed " + juce::String (sendCommand.getIpAddrLen()) + " units after "
+                   + juce::String (juce::roundToInt (took)) + " ms");
         return 0;
     }
 
@@ -58,19 +110,29 @@ namespace
         const TopComponent::StatusTiming timing { optionValue (args, "--pause-ms", 1000),
                                                   optionValue (args, "--reply-ms", 1000) };
 
+        const int unitArg = args.indexOf ("--unit");
+
         Receiver receiver;
         TopComponent top (timing);
         top.setSize (1022, 58);
+        top.setTypedAddresses (TypedAddresses (typedAddressFile));
         receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &top);
 
-        top.buttonClicked (&top.getConnectButton());
-        for (int k = 0; k < 2000 && top.isSearching(); ++k)
-            pump (5);
-        for (int k = 1; k <= 4; ++k)
-            printLine ("button " + juce::String (k) + " " + top.getAddressButton (k).getButtonText());
+        if (unitArg >= 0)
+        {
+            printLine ("added " + juce::String (top.addUnitByAddress (args[unitArg + 1])));
+            top.waitForSearch();
+        }
+        else
+        {
+            pressConnect (top);
+        }
+
+        printButtons (top);
 
         top.buttonClicked (&top.getAddressButton (slot));
         printLine ("selected " + sendCommand.getCurrentIpAddr());
+        printLine ("reply sender " + sendCommand.getCurrentReplySender());
 
         // The top bar raises "network down" while it paints, so paint it as a
         // window would, noting the missed polls the alert came after.
@@ -125,17 +187,22 @@ int main (int argc, char** argv)
                                      printLine ("alert " + title + " | " + message);
                                  });
 
+    const juce::TemporaryFile typedFile (".settings");
+    typedAddressFile = typedFile.getFile();
+
     const auto command = args[0];
     int result = 2;
 
     if (command == "discover")
-        result = discover();
+        result = discover (args);
+    else if (command == "connect")
+        result = connect();
     else if (command == "session")
         result = session (args);
     else if (command == "receiver")
         result = receiverOnly (args);
     else
-        std::cerr << "usage: veld72-link-driver discover | session --select K [--run-ms MS] [--pause-ms P] [--reply-ms R] | receiver [--run-ms MS]" << std::endl;
+        std::cerr << "usage: veld72-link-driver discover [--timed] | connect | session --select K [--unit ADDRESS] [--run-ms MS] [--pause-ms P] [--reply-ms R] | receiver [--run-ms MS]" << std::endl;
 
     WarningAlerts::setPresenter ({});
     return result;
