@@ -366,11 +366,25 @@ void BottomMeasureComponent::setClockSpeed (int timesFaster)
 
 void BottomMeasureComponent::startPhase (int phase)
 {
-    // A clock faster than the timer's millisecond resolution runs several
-    // ticks per callback, so the tick arithmetic stays that of real time.
+    // A faster clock (tests) counts its ticks from the time that has passed,
+    // so a phase lasts its real length divided by the speed, whatever the
+    // timer's millisecond resolution rounds its period to.
     const auto nominal = MeasureSequence::nominalPeriodMs (phase);
-    ticksPerCallback = juce::jmax (1, clockSpeed / nominal);
+    phaseStartedMs = juce::Time::getMillisecondCounterHiRes();
+    phaseTicks = 0;
+    phaseTickMs = (double) nominal / clockSpeed;
     startTimer (juce::jmax (1, nominal / clockSpeed));
+}
+
+int BottomMeasureComponent::ticksDue()
+{
+    if (clockSpeed <= 1)
+        return 1;
+
+    const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - phaseStartedMs) / phaseTickMs);
+    const auto ticks = (int) juce::jlimit ((juce::int64) 0, (juce::int64) 100000, due - phaseTicks);
+    phaseTicks += ticks;
+    return ticks;
 }
 
 void BottomMeasureComponent::timerCallback()
@@ -382,7 +396,7 @@ void BottomMeasureComponent::timerCallback()
         return;
     }
 
-    for (int i = 0; i < ticksPerCallback; ++i)
+    for (int i = ticksDue(); i > 0; --i)
     {
         if (sequence.tick())
         {

@@ -138,6 +138,7 @@ public:
 
 private:
     void startPhase (int phase);
+    int ticksDue();
     void phaseEnded (int phase);
     void checkPointArrived (int point);
     void lockWindow();
@@ -151,7 +152,8 @@ private:
     juce::Time pointStartedAt;
     double uploadProgress = 0.0;
     int clockSpeed = 1;
-    int ticksPerCallback = 1;
+    double phaseStartedMs = 0, phaseTickMs = 1;
+    juce::int64 phaseTicks = 0;
 
     std::function<void (const juce::String&, const juce::String&)> presentWarning;
     std::unique_ptr<juce::FileChooser> chooser;

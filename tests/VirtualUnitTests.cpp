@@ -732,7 +732,7 @@ TEST_F (VirtualUnit, MeasuringAPointSendsItsSpectrumThenMN)
 
 TEST_F (VirtualUnit, ProcessingAfterThePointSets)
 {
-    // 60 s of processing in 600 ms; no poll answered in the first 120 ms.
+    // 58 s of processing in 580 ms; no poll answered in the first 120 ms.
     UnitProcess unit ({ "--time-scale", "100" });
     ASSERT_TRUE (unit.isReady()) << unit.log();
 

@@ -3,7 +3,7 @@
 # reply text is not the address its datagrams come from. The unit's
 # namespace has a second address, 10.73.0.2, on its eth0, which the app
 # reaches on its br0 by an on-link route; the unit gives 10.73.0.2 as its
-# address while its replies and reports leave from 10.72.0.2.
+# address while its replies and reports leave from 10.72.0.2 (--send-from).
 # - Found by "Connect" (or asked at the typed 10.73.0.2) and selected, it is
 #   heard: its reports come from where its discovery reply came from.
 # - Selected at 10.73.0.2 with no reply known (it answers discovery only
@@ -35,7 +35,7 @@ expect_line() {   # expect_line FILE LINE
 }
 
 start_unit() {
-  ip netns exec "$P-u1" timeout 120 "$UNIT" --verbose --address 10.73.0.2 --name Other "$@" >"$TMP/unit.log" 2>&1 &
+  ip netns exec "$P-u1" timeout 120 "$UNIT" --verbose --address 10.73.0.2 --send-from 10.72.0.2 --name Other "$@" >"$TMP/unit.log" 2>&1 &
   for _ in $(seq 100); do grep -q ready "$TMP/unit.log" 2>/dev/null && return 0; sleep 0.1; done
   echo "the unit did not start:"; cat "$TMP/unit.log"; exit 1
 }

@@ -64,8 +64,8 @@ public:
         bool silent = false;             // never answer "NS"
         double discoveryDelayMs = 0;     // before the discovery reply
         int reportPort = VirtualUnit::reportPort;
-        double pointMs = 10000;          // measuring one point
-        double processingMs = 60000;     // the processing after the point sets
+        double pointMs = 9000;           // measuring one point, within the app's ten seconds
+        double processingMs = 58000;     // the processing after the point sets, within the app's sixty seconds
         double busyMs = 12000;           // the part of it in which polls go unanswered
     };
 

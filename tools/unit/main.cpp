@@ -40,6 +40,7 @@ struct Options
 {
     std::string address;          // empty: the address the unit is reached at
     std::string bind = "0.0.0.0";
+    std::string sendFrom;         // empty: answer from the address the unit is reached at
     unit::VirtualUnit::Settings unit;
     unit::Link::Faults faults;
     double timeScale = 1.0;
@@ -59,7 +60,7 @@ void printUsage (std::FILE* out)
         "  --silent               never answer status polls (the app shows \"network down\");\n"
         "                         SIGUSR1 toggles this while running\n"
         "  --time-scale X         run the unit's clocks X times faster (default 1): measuring a\n"
-        "                         point takes 10 s, the processing after the point sets 60 s\n"
+        "                         point takes 9 s, the processing after the point sets 58 s\n"
         "                         (the first 12 s without answering polls)\n"
         "  --level-rate N         level reports per second while selected (default 30, 0 none)\n"
         "  --discovery-delay MS   wait MS (unit time) before answering discovery (default 0)\n"
@@ -67,6 +68,8 @@ void printUsage (std::FILE* out)
         "  --bind ADDR            the unit's address: its command port listens there, and its\n"
         "                         discovery port answers only requests sent to it or broadcast\n"
         "                         on its interface (default 0.0.0.0: every address)\n"
+        "  --send-from ADDR       send everything from this address of the unit's (a unit whose\n"
+        "                         replies leave by another interface than the one reached)\n"
         "  --discovery-port N     default 12811\n"
         "  --command-port N       default 9001\n"
         "  --report-port N        port the reports go to on the app's host (default 9002)\n"
@@ -97,6 +100,7 @@ bool parseOptions (int argc, char** argv, Options& o)
         else if (arg == "--address")                { const char* v = value(); if (v == nullptr) return false; o.address = v; }
         else if (arg == "--name")                   { const char* v = value(); if (v == nullptr) return false; o.unit.name = v; }
         else if (arg == "--bind")                   { const char* v = value(); if (v == nullptr) return false; o.bind = v; }
+        else if (arg == "--send-from")              { const char* v = value(); if (v == nullptr) return false; o.sendFrom = v; }
         else if (arg == "--time-scale")             { if (! number (o.timeScale) || o.timeScale <= 0) return false; }
         else if (arg == "--level-rate")             { if (! number (o.levelRate) || o.levelRate < 0 || o.levelRate > 1000) return false; }
         else if (arg == "--discovery-delay")        { if (! number (o.unit.discoveryDelayMs) || o.unit.discoveryDelayMs < 0) return false; }
@@ -296,7 +300,8 @@ class Runner
 public:
     explicit Runner (const Options& o)
         : options (o), unit (o.unit), link (o.faults), started (Clock::now()), nextLevels (started), nextBurst (started),
-          bindAddress (addressOf (o.bind))
+          bindAddress (addressOf (o.bind)),
+          sendFromAddress (o.sendFrom.empty() ? 0 : addressOf (o.sendFrom))
     {
     }
 
@@ -560,7 +565,10 @@ private:
         {
             const auto& p = queue.front();
             const auto& d = p.datagram;
-            const auto result = sendDatagram (d.via == unit::Via::discovery ? discoveryFd : commandFd, d);
+            auto outgoing = d;
+            if (sendFromAddress != 0)
+                outgoing.source = sendFromAddress;
+            const auto result = sendDatagram (d.via == unit::Via::discovery ? discoveryFd : commandFd, outgoing);
 
             if (p.logged)
                 std::printf ("send %s%s\n", d.what.c_str(), result < 0 ? " (failed)" : "");
@@ -580,6 +588,7 @@ private:
     int commandFd = -1;
     Clock::time_point started, nextLevels, nextBurst;
     std::uint32_t bindAddress = 0;
+    std::uint32_t sendFromAddress = 0;
     unsigned bindInterface = 0;
     std::vector<Pending> held;
     std::deque<Pending> queue;
