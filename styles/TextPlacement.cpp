@@ -38,7 +38,7 @@ juce::Rectangle<float> placeClear (juce::Rectangle<float> box, juce::Rectangle<f
 
 float lineWidth (const juce::Font& font, const juce::String& text)
 {
-    return std::ceil (font.getStringWidthFloat (text)) + 1.0f;
+    return std::ceil (font.getStringWidthFloat (text));
 }
 
 }

@@ -18,7 +18,6 @@ namespace TextPlacement
     juce::Rectangle<float> placeClear (juce::Rectangle<float> box, juce::Rectangle<float> area,
                                        const std::vector<juce::Rectangle<float>>& taken, Direction direction);
 
-    // The width a line of text takes in the font, rounded up to whole pixels
-    // plus one for the glyphs' overhang.
+    // The width a line of text takes in the font, rounded up to whole pixels.
     float lineWidth (const juce::Font& font, const juce::String& text);
 }

@@ -111,7 +111,13 @@ MarkerTexts layOutMarkerTexts (int blue, int green, int red, int stereoFormat, i
         result.labels[i] = MarkerText { text, box.withWidth (width) };
     }
 
-    // Names: the box is the text's own line, in the middle of the 20 pixel row.
+    // Names: the box is the text's own line, in the middle of the 20 pixel
+    // row. They keep clear of the markers' triangles, so that a name never
+    // runs across a marker into the next band's name.
+    for (size_t i = 0; i < 3; ++i)
+        if (shown[i])
+            taken.push_back ({ (float) positions[i] - 6.0f, 0.0f, 12.0f, 10.0f });
+
     struct Name { const char* text; float x; bool endsThere; };
     std::vector<Name> wanted { { "Sub Woofer", (float) blue - 10.0f, true }, { "Woofer", (float) blue + 10.0f, false } };
     if (showGreen) wanted.push_back ({ "Middle", (float) green + 10.0f, false });

@@ -40,9 +40,9 @@ namespace ResponseMath
     // red marker. A marker's frequency label (its label and "Hz") is centred
     // in a box from the marker, 40 wide (wider when the text needs it) at
     // y = 15, on a grey box 2 pixels further right. Where that place would cut
-    // a text at the view's edge or put it on another text, the text moves by
-    // the least that keeps it whole: sideways into the view, then down past
-    // what is in its way. Names move only after every label has its place,
+    // a text at the view's edge or put it on another text (or a name on a
+    // marker's triangle), the text moves by the least that keeps it whole:
+    // sideways into the view, then down past what is in its way. Names move only after every label has its place,
     // and names that need no sideways move before those that do.
     struct MarkerText
     {
