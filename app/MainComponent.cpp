@@ -14,12 +14,10 @@ MainContentComponent::MainContentComponent()
     receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
 
     // The response view hands each crossover marker's frequency to the output
-    // bands panel's label, with notification, so the panel stores it.
+    // bands panel's label, which stores it as its crossover frequency.
     center.getResponseView().onCrossoverFrequency = [this] (int marker, const juce::String& text)
     {
-        juce::Label* const labels[] = { bottomPanel.getFreqLabel1(), bottomPanel.getFreqLabel2(), bottomPanel.getFreqLabel3() };
-        if (marker >= 1 && marker <= 3)
-            labels[marker - 1]->setText (text, juce::sendNotification);
+        bottomPanel.handOverCrossover (marker, text);
     };
 }
 

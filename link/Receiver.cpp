@@ -436,6 +436,9 @@ void Receiver::handleOT (const juce::OSCMessage& m)
         view.setCurrentPosRed (m[11].getInt32());
         view.setCurrentPosGreen (m[10].getInt32());
         view.setCurrentPosBlue (m[9].getInt32());
+
+        // The crossover labels follow the markers at the view's next paint.
+        view.repaint();
     }
 }
 

@@ -179,6 +179,11 @@ namespace
 
     const juce::Rectangle<int> processingBarBounds { 50, 75, 170, 6 };
 
+    // The bar is too low to carry its percentage; it stands in the free
+    // strip right under the bar, above "Select Mic Cal".
+    const juce::Rectangle<int> processingPercentBounds { 50, 82, 170, 12 };
+    constexpr float processingPercentFontHeight = 12.0f;
+
     void styleButton (juce::TextButton& button, juce::LookAndFeel& look)
     {
         button.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
@@ -191,6 +196,11 @@ namespace
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     }
+}
+
+juce::String processingPercentText (double fraction)
+{
+    return juce::String (juce::roundToInt (juce::jlimit (0.0, 1.0, fraction) * 100.0)) + "%";
 }
 
 BottomMeasureComponent::BottomMeasureComponent()
@@ -323,6 +333,15 @@ void BottomMeasureComponent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     PanelStyle::drawCaption (g, "MEASURE NOTE", { 10, 150, 100, 30 }, juce::Justification::centredLeft);
+
+    g.setFont (processingPercentFontHeight);
+    PanelStyle::drawCaption (g, processingPercentText (sequence.processingProgress()), processingPercentBounds,
+                             juce::Justification::centred);
+}
+
+juce::Rectangle<int> BottomMeasureComponent::getProcessingPercentBounds()
+{
+    return processingPercentBounds;
 }
 
 void BottomMeasureComponent::mouseDown (const juce::MouseEvent& e)

@@ -32,6 +32,11 @@ namespace CalibrationUpload
     std::optional<std::vector<juce::MemoryBlock>> blocksForFile (const juce::File&);
 }
 
+// The processing bar's percentage, as the panel shows it beside the bar:
+// "0%" to "100%", whole numbers; a finished phase (a fraction just above 1)
+// reads "100%".
+juce::String processingPercentText (double fraction);
+
 // The measurement workflow without its drawing: five points, each a run of
 // timer ticks, then the processing phase. A point may be started when it is
 // point 1 or the point before it has been measured.
@@ -130,6 +135,7 @@ public:
     const MeasureSequence& getSequence() const noexcept   { return sequence; }
     juce::ProgressBar& getPointBar (int point)            { return *pointBars[(size_t) point - 1]; }
     juce::ProgressBar& getProcessingBar()                 { return *processingBar; }
+    static juce::Rectangle<int> getProcessingPercentBounds();
     juce::ProgressBar& getUploadBar()                     { return *uploadBar; }
     juce::Label& getCalibrationFileLabel()                { return calibrationFileLabel; }
     juce::TextButton& getComputeButton()                  { return *computeButton; }

@@ -290,6 +290,16 @@ void BottomPanelComponent::setFreq (int index, int v)
     crossoverLabels[(size_t) index - 1].setText (juce::String (v), juce::sendNotificationSync);
 }
 
+void BottomPanelComponent::handOverCrossover (int index, const juce::String& text)
+{
+    if (index < 1 || index > 3)
+        return;
+
+    auto& label = crossoverLabels[(size_t) index - 1];
+    if (label.getText() != text)
+        label.setText (text, juce::sendNotificationSync);
+}
+
 void BottomPanelComponent::setFreq1 (int v) { setFreq (1, v); }
 void BottomPanelComponent::setFreq2 (int v) { setFreq (2, v); }
 void BottomPanelComponent::setFreq3 (int v) { setFreq (3, v); }

@@ -69,6 +69,12 @@ public:
     void setLevelSliderTrackColour (int band, juce::Colour colour);
     void setCrossoverEditable (int index, bool editable);
 
+    // The response view's hand-over of a marker's frequency (crossover 1..3):
+    // the label takes the text, with notification so that its frequency is
+    // stored, whenever it differs from the label's current text. A label
+    // being edited keeps its editor while the text is unchanged.
+    void handOverCrossover (int index, const juce::String& text);
+
     // The crossover labels, whose texts the response view keeps in step with
     // its markers.
     juce::Label* getFreqLabel1() noexcept { return &crossoverLabels[0]; }

@@ -1,6 +1,7 @@
 #include "panels/TopComponent.h"
 
 #include "app/MainComponent.h"
+#include "app/SaveFileName.h"
 #include "link/CacheFiles.h"
 #include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
@@ -10,6 +11,8 @@
 
 namespace
 {
+    constexpr const char* parameterFileExtension = ".parameter";
+
     juce::File defaultParameterFile()
     {
         return CacheFiles::getCacheDirectory().getChildFile ("default.xml");
@@ -25,8 +28,8 @@ int TopComponent::SaveParaFile (bool useDefaultFile)
 
     // The window may close while the chooser is open.
     const juce::Component::SafePointer<TopComponent> safeThis (this);
-    juce::FileChooser chooser ("Open From", CacheFiles::getCacheDirectory(), "*.parameter");
-    if (! chooser.browseForFileToSave (true) || safeThis == nullptr)
+    const auto chosen = SaveFileName::chooseFileToSave ("Open From", CacheFiles::getCacheDirectory(), parameterFileExtension);
+    if (! chosen.has_value() || safeThis == nullptr)
         return 2;
 
     auto* content = findParentComponentOfClass<MainContentComponent>();
@@ -35,7 +38,7 @@ int TopComponent::SaveParaFile (bool useDefaultFile)
 
     // An existing file is replaced only once the new one is completely
     // written, so it is not deleted here.
-    auto file = chooser.getResult();
+    auto file = *chosen;
     SavePara (file);
 
     DemoBackgroundThread::launch (content->getBottomMeasure().getMaxNum());
@@ -68,7 +71,7 @@ int TopComponent::OpenParaFile (bool useDefaultFile)
         return 3;
 
     const juce::Component::SafePointer<TopComponent> safeThis (this);
-    juce::FileChooser chooser ("Open From", CacheFiles::getCacheDirectory(), "*.parameter");
+    juce::FileChooser chooser ("Open From", CacheFiles::getCacheDirectory(), "*" + juce::String (parameterFileExtension));
     if (! chooser.browseForFileToOpen() || safeThis == nullptr)
         return 3;
 

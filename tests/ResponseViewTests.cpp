@@ -4,12 +4,17 @@
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
+#include "ReceiverTestSupport.h"
 #include "support/OscDecode.h"
+#include "support/PanelTestSupport.h"
 #include "support/UdpCapture.h"
 #include "views/FrequencyResponseAndCrossoverComponent.h"
 #include "views/ResponseMath.h"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -337,20 +342,164 @@ namespace
         }
     }
 
-    TEST (ResponseView, PaintingHandsTheBlueFrequencyOver)
+    //==========================================================================
+    // The crossover labels of the output bands panel follow the markers: each
+    // paint hands every shown marker's frequency to its label whenever the
+    // label's text differs, whoever set it last.
+    void paintView (View& view)
     {
-        View view;
-        view.setSize (W, H);
-        std::vector<std::pair<int, juce::String>> handed;
-        view.onCrossoverFrequency = [&handed] (int marker, const juce::String& text) { handed.emplace_back (marker, text); };
-
         view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-        view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);   // unchanged: not again
-        view.setCurrentPosBlue (600);
-        view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    }
 
-        EXPECT_THAT (handed, ElementsAre (std::pair { 1, juce::String ("21") }, std::pair { 1, juce::String ("6380") }));
-        EXPECT_EQ (view.getHandedOverText (1), "6380");
+    juce::String handOverOf (int x)
+    {
+        return ResponseMath::handOverText (ResponseMath::markerLabel (x, W));
+    }
+
+    juce::OSCMessage crossoverReport (float f1, float f2, float f3, int blue, int green, int red)
+    {
+        return ReceiverTest::report ("OT", { f1, f2, f3, -20.0f, 1, 1, 5, blue, green, red });
+    }
+
+    TEST (ResponseView, CrossoverLabelsFollowTheMarkersAtEveryPaint)
+    {
+        MainContentComponent content;
+        PanelTest::pump (50);
+        auto& view = content.getCenter().getResponseView();
+        auto& bands = content.getBottomPanel();
+        ASSERT_EQ (view.getBounds().getWidth(), W);
+
+        struct Case
+        {
+            const char* what;
+            std::function<void()> act;
+            std::array<juce::String, 3> beforePaint, afterPaint;
+        };
+
+        const Case cases[] = {
+            { "start state: 21 after the first paint", [] {},
+              { "50", "500", "500" }, { "21", "500", "500" } },
+            { "a report whose frequencies disagree with its positions",
+              [&] { content.getReceiver().oscMessageReceived (crossoverReport (50.0f, 500.0f, 5000.0f, 120, 380, 620)); },
+              { "50", "500", "5000" }, { handOverOf (120), "500", "5000" } },
+            { "a frequency typed into the label",
+              [&] { bands.getFreqLabel1()->setText ("80", juce::sendNotificationSync); },
+              { "80", "500", "5000" }, { handOverOf (120), "500", "5000" } },
+            { "a setter, as a parameter load uses it", [&] { bands.setFreq1 (63); },
+              { "63", "500", "5000" }, { handOverOf (120), "500", "5000" } },
+            { "2 Way shows the green marker",
+              [&] { content.getBottomSystem().setComboSFValue (2); PanelTest::pump(); },
+              { handOverOf (120), "500", "5000" }, { handOverOf (120), handOverOf (380), "5000" } },
+            { "3 Way shows the red marker",
+              [&] { content.getBottomSystem().setComboSFValue (3); PanelTest::pump(); },
+              { handOverOf (120), handOverOf (380), "5000" }, { handOverOf (120), handOverOf (380), handOverOf (620) } },
+            { "a report in 3 Way",
+              [&] { content.getReceiver().oscMessageReceived (crossoverReport (80.0f, 500.0f, 4000.0f, 34, 400, 600)); },
+              { "80", "500", "4000" }, { "21", "850", "6380" } },
+            { "a typed frequency in 3 Way",
+              [&] { bands.getFreqLabel3()->setText ("4000", juce::sendNotificationSync); },
+              { "21", "850", "4000" }, { "21", "850", "6380" } },
+        };
+
+        const auto labels = [&]
+        {
+            return std::array<juce::String, 3> { bands.getFreqLabel1()->getText(), bands.getFreqLabel2()->getText(),
+                                                 bands.getFreqLabel3()->getText() };
+        };
+        const auto frequencies = [&]
+        {
+            return std::array<juce::String, 3> { juce::String (BottomPanelComponent::getFreq1()),
+                                                 juce::String (BottomPanelComponent::getFreq2()),
+                                                 juce::String (BottomPanelComponent::getFreq3()) };
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            c.act();
+            EXPECT_EQ (labels(), c.beforePaint);
+
+            paintView (view);
+            EXPECT_EQ (labels(), c.afterPaint);
+            EXPECT_EQ (frequencies(), c.afterPaint);   // the panel stored what its labels show
+
+            paintView (view);
+            EXPECT_EQ (labels(), c.afterPaint);
+        }
+    }
+
+    TEST (ResponseView, APaintLeavesALabelBeingEditedAlone)
+    {
+        MainContentComponent content;
+        PanelTest::pump (50);
+        auto& view = content.getCenter().getResponseView();
+        auto* label = content.getBottomPanel().getFreqLabel1();
+
+        paintView (view);
+        label->showEditor();
+        ASSERT_TRUE (label->isBeingEdited());
+
+        paintView (view);
+        EXPECT_TRUE (label->isBeingEdited());
+
+        label->hideEditor (true);
+    }
+
+    TEST (ResponseView, ApplyCrossOverSendsTheFrequenciesOfThePositionsItSends)
+    {
+        PanelTest::LoopbackUnit unit;
+        ASSERT_TRUE (unit.isOpen());
+
+        MainContentComponent content;
+        PanelTest::pump (50);
+        auto& view = content.getCenter().getResponseView();
+        auto& system = content.getBottomSystem();
+
+        struct Case { const char* what; int stereoFormat, sub; size_t highPasses; };
+        const Case cases[] = {
+            { "Full Band with a sub", 1, 2, 1 },
+            { "2 Way", 2, 1, 2 },
+            { "3 Way", 3, 1, 3 },
+            { "3 Way with a sub", 3, 3, 3 },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            system.setComboSFValue (c.stereoFormat);
+            system.setComboSubValue (c.sub);
+            PanelTest::pump();
+
+            // Positions and frequencies that disagree, and no paint before the click.
+            content.getReceiver().oscMessageReceived (crossoverReport (50.0f, 500.0f, 5000.0f, 150, 330, 640));
+            PanelTest::pump();
+            unit.commands();
+
+            view.buttonClicked (&view.getApplyButton());
+            const auto sent = unit.commands();
+
+            const auto cp = std::find_if (sent.begin(), sent.end(), [] (const std::string& s) { return s.rfind ("CP", 0) == 0; });
+            ASSERT_NE (cp, sent.end());
+            int positions[3] = {};
+            ASSERT_EQ (std::sscanf (cp->c_str(), "CP %d %d %d", &positions[0], &positions[1], &positions[2]), 3);
+            EXPECT_EQ (*cp, "CP 150 330 640");
+
+            std::vector<std::string> highPasses;
+            std::copy_if (sent.begin(), sent.end(), std::back_inserter (highPasses),
+                          [] (const std::string& s) { return s.rfind ("HI", 0) == 0; });
+            ASSERT_EQ (highPasses.size(), c.highPasses);
+
+            for (size_t i = 0; i < highPasses.size(); ++i)
+            {
+                int pair = 0, one = 0, frequency = 0, slope = 0;
+                ASSERT_EQ (std::sscanf (highPasses[i].c_str(), "HI %d %d %d %d", &pair, &one, &frequency, &slope), 4);
+                EXPECT_EQ (pair, 1 + 2 * (int) i);
+                EXPECT_EQ (frequency, handOverOf (positions[i]).getIntValue()) << highPasses[i];
+            }
+
+            for (int tick = 0; tick < 6; ++tick)
+                view.timerCallback();
+        }
     }
 
     //==========================================================================

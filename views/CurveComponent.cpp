@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "styles/TextPlacement.h"
 
 #include <cmath>
 
@@ -446,6 +447,10 @@ void CurveComponent::paint (juce::Graphics& g)
 
     g.setFont (12.0f);
 
+    // The texts keep clear of the buttons, which are drawn over the editor.
+    const std::vector<juce::Rectangle<float>> buttons { applyButton->getBounds().toFloat(), resetButton->getBounds().toFloat() };
+    auto taken = buttons;
+
     // The from marker, pointing up from the bottom edge.
     {
         const auto x = (float) (int) currentPos;
@@ -455,11 +460,13 @@ void CurveComponent::paint (juce::Graphics& g)
         triangle.addTriangle (currentPos - 6.0f, fH, currentPos + 6.0f, fH, currentPos, fH - 10.0f);
         g.fillPath (triangle);
 
-        const juce::Rectangle<float> box (currentPos + 10.0f, fH - 25.0f, 100.0f, 20.0f);
+        const auto text = "Apply From " + CurveMath::markerLabel (currentPos, W) + "Hz";
+        const auto box = CurveMath::fromLabelBox (currentPos, TextPlacement::lineWidth (g.getCurrentFont(), text), W, H, buttons);
+        taken.push_back (box);
         g.setColour (juce::Colours::grey);
         g.fillRect (box);
         g.setColour (juce::Colours::white);
-        g.drawText ("Apply From " + CurveMath::markerLabel (currentPos, W) + "Hz", box, juce::Justification::centred, true);
+        g.drawText (text, box, juce::Justification::centred, false);
     }
 
     // The to marker, pointing down from the top edge.
@@ -470,11 +477,13 @@ void CurveComponent::paint (juce::Graphics& g)
         triangle.addTriangle (currentPosH - 6.0f, 0.0f, currentPosH + 6.0f, 0.0f, currentPosH, 10.0f);
         g.fillPath (triangle);
 
-        const juce::Rectangle<float> box (currentPosH - 110.0f, 5.0f, 100.0f, 20.0f);
+        const auto text = "Apply To " + CurveMath::markerLabel (currentPosH, W) + "Hz";
+        const auto box = CurveMath::toLabelBox (currentPosH, TextPlacement::lineWidth (g.getCurrentFont(), text), W, H, buttons);
+        taken.push_back (box);
         g.setColour (juce::Colours::grey);
         g.fillRect (box);
         g.setColour (juce::Colours::white);
-        g.drawText ("Apply To " + CurveMath::markerLabel (currentPosH, W) + "Hz", box, juce::Justification::centred, true);
+        g.drawText (text, box, juce::Justification::centred, false);
     }
 
     // The readout of the point being dragged (and of any point within ten
@@ -490,8 +499,9 @@ void CurveComponent::paint (juce::Graphics& g)
         const auto V = (float) c.x;
         if (currentDsPoint != juce::Point<float>() && U - 10.0f <= V && V <= U + 10.0f)
         {
-            const juce::Rectangle<int> box ((int) (V - 50.0f), (int) ((float) c.y - 20.0f), 100, 20);
-            g.drawText (CurveMath::pointReadout (c.toFloat(), W, H), box, juce::Justification::centred, true);
+            const auto text = CurveMath::pointReadout (c.toFloat(), W, H);
+            const auto box = CurveMath::readoutBox (c, TextPlacement::lineWidth (g.getCurrentFont(), text), W, H, taken);
+            g.drawText (text, box, juce::Justification::centred, false);
         }
     }
 

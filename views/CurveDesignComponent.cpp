@@ -1,6 +1,28 @@
 #include "views/CurveDesignComponent.h"
 
+#include "styles/TextPlacement.h"
+
 #include <cmath>
+
+std::vector<std::pair<juce::String, juce::Rectangle<float>>> CurveDesignComponent::gainLabels (int width, int height,
+                                                                                                const juce::Font& font)
+{
+    const auto editor = editorBounds (width, height).toFloat();
+    const juce::Rectangle<float> leftOfEditor (0.0f, 0.0f, editor.getX(), (float) height);
+
+    // Placed on the editor's grid lines 0, 3, 6, 9, 12 and 16.
+    const std::pair<const char*, int> gains[] = { { "6dB", 5 }, { "3dB", 55 }, { "0dB", 110 },
+                                                  { "-3dB", 162 }, { "-6dB", 218 }, { "-12dB", 290 } };
+
+    std::vector<std::pair<juce::String, juce::Rectangle<float>>> labels;
+    for (const auto& [text, y] : gains)
+    {
+        const auto textWidth = TextPlacement::lineWidth (font, text);
+        const juce::Rectangle<float> centred (15.0f - textWidth * 0.5f, (float) y, textWidth, 10.0f);
+        labels.push_back ({ text, TextPlacement::placeClear (centred, leftOfEditor, { editor }, TextPlacement::Direction::down) });
+    }
+    return labels;
+}
 
 void CurveDesignComponent::paint (juce::Graphics& g)
 {
@@ -10,11 +32,8 @@ void CurveDesignComponent::paint (juce::Graphics& g)
     g.setFont (10.0f);
     g.setColour (juce::Colours::grey);
 
-    // Placed on the editor's grid lines 0, 3, 6, 9, 12 and 16.
-    const std::pair<const char*, int> gains[] = { { "6dB", 5 }, { "3dB", 55 }, { "0dB", 110 },
-                                                  { "-3dB", 162 }, { "-6dB", 218 }, { "-12dB", 290 } };
-    for (const auto& [text, y] : gains)
-        g.drawText (text, 0, y, 30, 10, juce::Justification::centred, true);
+    for (const auto& [text, box] : gainLabels (Wd, Hd, g.getCurrentFont()))
+        g.drawText (text, box, juce::Justification::centred, false);
 
     g.drawLine (30.0f, (float) (Hd - 30), (float) (Wd - 10), (float) (Hd - 30));
     g.drawLine (30.0f, 0.0f, 30.0f, (float) (Hd - 30));

@@ -1,6 +1,7 @@
 #include "views/CurveFile.h"
 
 #include "app/NumberText.h"
+#include "app/SaveFileName.h"
 #include "app/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "views/CurveComponent.h"
@@ -141,12 +142,12 @@ juce::Result loadCurveFile (CurveComponent& editor, const juce::File& file)
 void chooseAndSaveCurveFile (CurveComponent& editor)
 {
     const juce::Component::SafePointer<CurveComponent> safeEditor (&editor);
-    juce::FileChooser chooser ("Open From", CacheFiles::getCacheDirectory(), "*.curve");
+    const auto chosen = SaveFileName::chooseFileToSave ("Open From", CacheFiles::getCacheDirectory(), curveFileExtension);
 
-    if (! chooser.browseForFileToSave (true) || safeEditor == nullptr)
+    if (! chosen.has_value() || safeEditor == nullptr)
         return;
 
-    const auto result = saveCurveFile (*safeEditor, chooser.getResult());
+    const auto result = saveCurveFile (*safeEditor, *chosen);
     if (result.failed())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                 curveSaveFailedTitle(), result.getErrorMessage());
@@ -155,7 +156,7 @@ void chooseAndSaveCurveFile (CurveComponent& editor)
 void chooseAndLoadCurveFile (CurveComponent& editor)
 {
     const juce::Component::SafePointer<CurveComponent> safeEditor (&editor);
-    juce::FileChooser chooser ("Open From", CacheFiles::getCacheDirectory(), "*.curve");
+    juce::FileChooser chooser ("Open From", CacheFiles::getCacheDirectory(), "*" + juce::String (curveFileExtension));
 
     if (! chooser.browseForFileToOpen() || safeEditor == nullptr)
         return;

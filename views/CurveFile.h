@@ -41,9 +41,13 @@ juce::Result saveCurveFile (const CurveComponent& editor, const juce::File& file
 // text for the user's alert and names the file.
 juce::Result loadCurveFile (CurveComponent& editor, const juce::File& file);
 
+// The extension of curve files, and the load chooser's filter "*.curve".
+inline constexpr const char* curveFileExtension = ".curve";
+
 // The menu items "Save Target Curve File" and "Load Target Curve File": ask
 // for a file (starting in the cache directory) and save or load it, showing
-// a warning alert when that fails.
+// a warning alert when that fails. A saved name without the extension gets
+// it (SaveFileName::withExtension) before an existing file is replaced.
 void chooseAndSaveCurveFile (CurveComponent& editor);
 void chooseAndLoadCurveFile (CurveComponent& editor);
 

@@ -1,5 +1,7 @@
 #include "views/CurveMath.h"
 
+#include "styles/TextPlacement.h"
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -190,4 +192,48 @@ PointMessage makeFlatDestPointsInUnits (const CurveState& s, int W, int H, int f
     return m;
 }
 
+
+//==============================================================================
+namespace
+{
+    constexpr float labelPadding = 2.0f;   // room beside a label's text in its grey box
+
+    juce::Rectangle<float> editorArea (int W, int H)
+    {
+        return { 0.0f, 0.0f, (float) W, (float) H };
+    }
+}
+
+juce::Rectangle<float> fromLabelBox (float currentPos, float textWidth, int W, int H,
+                                     const std::vector<juce::Rectangle<float>>& buttons)
+{
+    const auto width = juce::jmax (100.0f, textWidth + labelPadding);
+    return TextPlacement::placeClear ({ currentPos + 10.0f, (float) H - 25.0f, width, 20.0f }, editorArea (W, H), buttons,
+                                      TextPlacement::Direction::up);
+}
+
+juce::Rectangle<float> toLabelBox (float currentPosH, float textWidth, int W, int H,
+                                   const std::vector<juce::Rectangle<float>>& buttons)
+{
+    const auto width = juce::jmax (100.0f, textWidth + labelPadding);
+    return TextPlacement::placeClear ({ currentPosH - 10.0f - width, 5.0f, width, 20.0f }, editorArea (W, H), buttons,
+                                      TextPlacement::Direction::down);
+}
+
+juce::Rectangle<float> readoutBox (juce::Point<int> centre, float textWidth, int W, int H,
+                                   const std::vector<juce::Rectangle<float>>& taken)
+{
+    const auto width = juce::jmax (100.0f, textWidth);
+    auto box = juce::Rectangle<float> ((float) (int) ((float) centre.x - width * 0.5f), (float) (int) ((float) centre.y - 20.0f), width, 20.0f);
+
+    if (box.getY() < 0.0f)
+        box.setY (0.0f);
+
+    // Up past what is in the way, or down where there is no room above.
+    const auto up = TextPlacement::placeClear (box, editorArea (W, H), taken, TextPlacement::Direction::up);
+    if (up.getY() >= 0.0f)
+        return up;
+
+    return TextPlacement::placeClear (box, editorArea (W, H), taken, TextPlacement::Direction::down);
+}
 }

@@ -89,4 +89,28 @@ namespace CurveMath
     // AT of a flat reset: as makeDestPointsInUnits, with the gains of the two
     // end points and of the points set to exactly 0 dB.
     PointMessage makeFlatDestPointsInUnits (const CurveState&, int W, int H, int flag);
+
+    //==========================================================================
+    // Where the editor's texts stand. Each is kept whole inside the editor
+    // and clear of the given boxes (the editor's buttons), moving by the
+    // least that does it; textWidth is the width the text takes.
+
+    // "Apply From ...": from 10 pixels right of the from marker, 20 high with
+    // its top 25 above the bottom edge, 100 wide or as wide as the text
+    // needs; above the buttons where it would meet them.
+    juce::Rectangle<float> fromLabelBox (float currentPos, float textWidth, int W, int H,
+                                         const std::vector<juce::Rectangle<float>>& buttons);
+
+    // "Apply To ...": ending 10 pixels left of the to marker, 20 high at
+    // y = 5, 100 wide or as wide as the text needs.
+    juce::Rectangle<float> toLabelBox (float currentPosH, float textWidth, int W, int H,
+                                       const std::vector<juce::Rectangle<float>>& buttons);
+
+    // The readout of a dragged point: centred 100 wide (or as wide as the
+    // text needs) over the point, 20 high, ending at the point's centre (at
+    // the top edge when that is less than 20 below it). Clear of the taken
+    // boxes (the buttons, the marker labels): above them, or below where
+    // there is no room above.
+    juce::Rectangle<float> readoutBox (juce::Point<int> centre, float textWidth, int W, int H,
+                                       const std::vector<juce::Rectangle<float>>& taken);
 }

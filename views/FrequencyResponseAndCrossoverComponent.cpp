@@ -99,11 +99,6 @@ void FrequencyResponseAndCrossoverComponent::setCurrentPosRed (int x)   { posRed
 void FrequencyResponseAndCrossoverComponent::setCurrentPosGreen (int x) { posGreen = x; }
 void FrequencyResponseAndCrossoverComponent::setCurrentPosBlue (int x)  { posBlue = x; }
 
-juce::String FrequencyResponseAndCrossoverComponent::getHandedOverText (int marker) const
-{
-    return marker >= 1 && marker <= 3 ? handedOver[(size_t) marker - 1] : juce::String();
-}
-
 //==============================================================================
 void FrequencyResponseAndCrossoverComponent::run()
 {
@@ -160,6 +155,10 @@ void FrequencyResponseAndCrossoverComponent::buttonClicked (juce::Button* b)
 {
     if (b != &applyButton)
         return;
+
+    // The frequencies sent are those of the markers sent, even when the view
+    // has not been painted since a marker last moved.
+    handOverShownMarkers();
 
     const auto slope = slopeBox.getText().getIntValue();
     sendCommand.sendCurrentPoint (posBlue, posGreen, posRed);
@@ -287,15 +286,20 @@ void FrequencyResponseAndCrossoverComponent::resized()
 
 void FrequencyResponseAndCrossoverComponent::handOver (int marker, const juce::String& label)
 {
-    const auto text = ResponseMath::handOverText (label);
-    auto& last = handedOver[(size_t) marker - 1];
+    if (onCrossoverFrequency)
+        onCrossoverFrequency (marker, ResponseMath::handOverText (label));
+}
 
-    if (text != last)
-    {
-        last = text;
-        if (onCrossoverFrequency)
-            onCrossoverFrequency (marker, text);
-    }
+void FrequencyResponseAndCrossoverComponent::handOverShownMarkers()
+{
+    const auto W = getWidth();
+    const auto stereoFormat = getStereoFormat();
+
+    handOver (1, ResponseMath::markerLabel (posBlue, W));
+    if (stereoFormat == 2 || stereoFormat == 3)
+        handOver (2, ResponseMath::markerLabel (posGreen, W));
+    if (stereoFormat == 3)
+        handOver (3, ResponseMath::markerLabel (posRed, W));
 }
 
 void FrequencyResponseAndCrossoverComponent::paint (juce::Graphics& g)
@@ -315,9 +319,8 @@ void FrequencyResponseAndCrossoverComponent::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colours::grey);
-    const std::pair<const char*, int> levels[] = { { " 90dB", 1 }, { " 60dB", 4 }, { " 30dB", 7 }, { "  0dB", 10 } };
-    for (const auto& [text, line] : levels)
-        g.drawText (text, 0, (int) ((float) line * s - 3.0f), 30, 10, juce::Justification::centred, true);
+    for (const auto& [text, box] : ResponseMath::levelLabels (H))
+        g.drawText (text, box, juce::Justification::centred, true);
 
     g.drawLine (30.0f, fH - 30.0f, fW - 10.0f, fH - 30.0f);
     g.drawLine (30.0f, 0.0f, 30.0f, fH - 30.0f);
@@ -356,14 +359,28 @@ void FrequencyResponseAndCrossoverComponent::paint (juce::Graphics& g)
     if (showRed)
         drawMarker (posRed, redMarkerColour);
 
+    const auto texts = ResponseMath::layOutMarkerTexts (posBlue, posGreen, posRed, stereoFormat, W, H, g.getCurrentFont());
+
+    const auto drawNames = [&] (std::initializer_list<const char*> names)
+    {
+        g.setColour (juce::Colours::white);
+        for (const auto& n : texts.names)
+            for (const auto* wanted : names)
+                if (n.text == wanted)
+                    g.drawText (n.text, n.box, juce::Justification::centred, false);
+    };
+
     const auto drawLabel = [&] (int marker, int x, juce::Colour colour, bool moved)
     {
+        const auto& label = texts.labels[(size_t) marker - 1];
+        if (! label.has_value())
+            return;
+
         g.setColour (juce::Colours::grey);
-        g.fillRect (x + 2, 15, 40, 20);
-        const auto label = ResponseMath::markerLabel (x, W);
-        handOver (marker, label);
+        g.fillRect (ResponseMath::MarkerTexts::greyBoxOf (label->box));
+        handOver (marker, ResponseMath::markerLabel (x, W));
         g.setColour (juce::Colours::white);
-        g.drawText (label + "Hz", x, 15, 40, 20, juce::Justification::centred, true);
+        g.drawText (label->text, label->box, juce::Justification::centred, false);
 
         if (moved)
         {
@@ -372,22 +389,18 @@ void FrequencyResponseAndCrossoverComponent::paint (juce::Graphics& g)
         }
     };
 
-    g.setColour (juce::Colours::white);
-    g.drawText ("Sub Woofer", posBlue - 80, 0, 70, 20, juce::Justification::centredRight, true);
-    g.drawText ("Woofer", posBlue + 10, 0, 40, 20, juce::Justification::centredLeft, true);
+    drawNames ({ "Sub Woofer", "Woofer" });
     drawLabel (1, posBlue, blueMarkerColour, movedBlue);
 
     if (showGreen)
     {
-        g.setColour (juce::Colours::white);
-        g.drawText ("Middle", posGreen + 10, 0, 40, 20, juce::Justification::centredLeft, true);
+        drawNames ({ "Middle" });
         drawLabel (2, posGreen, greenMarkerColour, movedGreen);
     }
 
     if (showRed)
     {
-        g.setColour (juce::Colours::white);
-        g.drawText ("Tweeter", posRed + 10, 0, 50, 20, juce::Justification::centredLeft, true);
+        drawNames ({ "Tweeter" });
         drawLabel (3, posRed, redMarkerColour, movedRed);
     }
 

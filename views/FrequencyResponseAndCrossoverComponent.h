@@ -43,11 +43,11 @@ public:
     int getCurrentPosGreen() const noexcept { return posGreen; }
     int getCurrentPosBlue() const noexcept  { return posBlue; }
 
-    // Called while painting when the frequency shown for a marker changes
-    // (1 blue, 2 green, 3 red), with the text the output bands panel takes
-    // as its crossover frequency ("6380", "850").
+    // Called during every paint for each marker shown (1 blue, 2 green,
+    // 3 red), and for each shown marker before "Apply CrossOver" sends, with
+    // the text the output bands panel takes as its crossover frequency
+    // ("6380", "850"); the panel's label follows it whenever it differs.
     std::function<void (int marker, const juce::String& text)> onCrossoverFrequency;
-    juce::String getHandedOverText (int marker) const;
 
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
     juce::ComboBox& getSlopeBox() noexcept       { return slopeBox; }
@@ -77,6 +77,7 @@ private:
 
     int getStereoFormat() const;
     void handOver (int marker, const juce::String& label);
+    void handOverShownMarkers();
     void setWindowLocked (bool locked);
 
     juce::LookAndFeel_V1 buttonStyle;
@@ -91,8 +92,6 @@ private:
 
     double busyProgress = 0.0;
     juce::ProgressBar progressBar { busyProgress };
-
-    std::array<juce::String, 3> handedOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyResponseAndCrossoverComponent)
 };

@@ -1,6 +1,7 @@
 #include "views/ResponseMath.h"
 
 #include "link/CacheFiles.h"
+#include "styles/TextPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,84 @@ juce::String handOverText (const juce::String& label)
 float levelStep (int H) noexcept
 {
     return (float) (H - 30) / 12.0f;
+}
+
+std::vector<std::pair<juce::String, juce::Rectangle<float>>> levelLabels (int H)
+{
+    const auto s = levelStep (H);
+    std::vector<std::pair<juce::String, juce::Rectangle<float>>> labels;
+    for (const auto& [text, line] : { std::pair { " 90dB", 1 }, { " 60dB", 4 }, { " 30dB", 7 }, { "  0dB", 10 } })
+        labels.push_back ({ text, { 0.0f, (float) (int) ((float) line * s - 3.0f), 30.0f, 10.0f } });
+    return labels;
+}
+
+MarkerTexts layOutMarkerTexts (int blue, int green, int red, int stereoFormat, int W, int H, const juce::Font& font)
+{
+    using TextPlacement::Direction;
+
+    const auto showGreen = stereoFormat == 2 || stereoFormat == 3;
+    const auto showRed = stereoFormat == 3;
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) W, (float) H - 30.0f);
+
+    std::vector<juce::Rectangle<float>> taken;
+    for (const auto& label : levelLabels (H))
+        taken.push_back (label.second);
+
+    MarkerTexts result;
+
+    // Labels: what another text must keep clear of is the label box with
+    // its grey box.
+    const int positions[] = { blue, green, red };
+    const bool shown[] = { true, showGreen, showRed };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        if (! shown[i])
+            continue;
+
+        const auto text = markerLabel (positions[i], W) + "Hz";
+        const auto width = juce::jmax (40.0f, TextPlacement::lineWidth (font, text) + 4.0f);
+        const auto box = TextPlacement::placeClear ({ (float) positions[i], 15.0f, width + 2.0f, 20.0f }, area, taken, Direction::down);
+        taken.push_back (box);
+        result.labels[i] = MarkerText { text, box.withWidth (width) };
+    }
+
+    // Names: the box is the text's own line, in the middle of the 20 pixel
+    // row. They keep clear of the markers' triangles, so that a name never
+    // runs across a marker into the next band's name.
+    for (size_t i = 0; i < 3; ++i)
+        if (shown[i])
+            taken.push_back ({ (float) positions[i] - 6.0f, 0.0f, 12.0f, 10.0f });
+
+    struct Name { const char* text; float x; bool endsThere; };
+    std::vector<Name> wanted { { "Sub Woofer", (float) blue - 10.0f, true }, { "Woofer", (float) blue + 10.0f, false } };
+    if (showGreen) wanted.push_back ({ "Middle", (float) green + 10.0f, false });
+    if (showRed)   wanted.push_back ({ "Tweeter", (float) red + 10.0f, false });
+
+    const auto rowInset = (20.0f - font.getHeight()) * 0.5f;
+    std::vector<juce::Rectangle<float>> preferred;
+    for (const auto& n : wanted)
+    {
+        const auto width = TextPlacement::lineWidth (font, n.text);
+        preferred.push_back ({ n.endsThere ? n.x - width : n.x, rowInset, width, font.getHeight() });
+    }
+
+    std::vector<juce::Rectangle<float>> placed (wanted.size());
+    for (const bool insideFirst : { true, false })
+    {
+        for (size_t i = 0; i < wanted.size(); ++i)
+        {
+            if (area.contains (preferred[i]) != insideFirst)
+                continue;
+
+            placed[i] = TextPlacement::placeClear (preferred[i], area, taken, Direction::down);
+            taken.push_back (placed[i]);
+        }
+    }
+
+    for (size_t i = 0; i < wanted.size(); ++i)
+        result.names.push_back ({ wanted[i].text, placed[i].expanded (0.0f, rowInset) });
+
+    return result;
 }
 
 std::optional<int> pathIndexFor (Rule rule, int header) noexcept

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Scales, labels, curves and the crossover commands of the frequency response
@@ -27,6 +28,40 @@ namespace ResponseMath
 
     // Spacing of the thirteen level grid lines.
     float levelStep (int H) noexcept;
+
+    // The boxes of the level labels (" 90dB" on line 1 down to "  0dB" on
+    // line 10), 30 wide and 10 high at the view's left edge.
+    std::vector<std::pair<juce::String, juce::Rectangle<float>>> levelLabels (int H);
+
+    //==========================================================================
+    // Where the texts of the crossover markers stand. A name stands in the top
+    // row: "Sub Woofer" ending 10 pixels left of the blue marker, "Woofer",
+    // "Middle" and "Tweeter" beginning 10 pixels right of the blue, green and
+    // red marker. A marker's frequency label (its label and "Hz") is centred
+    // in a box from the marker, 40 wide (wider when the text needs it) at
+    // y = 15, on a grey box 2 pixels further right. Where that place would cut
+    // a text at the view's edge or put it on another text (or a name on a
+    // marker's triangle), the text moves by the least that keeps it whole:
+    // sideways into the view, then down past what is in its way. Names move only after every label has its place,
+    // and names that need no sideways move before those that do.
+    struct MarkerText
+    {
+        juce::String text;
+        juce::Rectangle<float> box;   // the text is drawn centred in it, in one line
+    };
+
+    struct MarkerTexts
+    {
+        std::vector<MarkerText> names;                       // "Sub Woofer", "Woofer", then "Middle", "Tweeter" when shown
+        std::array<std::optional<MarkerText>, 3> labels;     // blue, green, red: shown markers only
+
+        // The grey box behind a label.
+        static juce::Rectangle<float> greyBoxOf (juce::Rectangle<float> labelBox) { return labelBox.translated (2.0f, 0.0f); }
+    };
+
+    // font: the font the texts are drawn in; stereoFormat 2 ("2 Way") shows
+    // the green marker, 3 ("3 Way") the green and the red one.
+    MarkerTexts layOutMarkerTexts (int blue, int green, int red, int stereoFormat, int W, int H, const juce::Font& font);
 
     //==========================================================================
     // Spectrum cache files hold 700 values then the 700 frequencies they

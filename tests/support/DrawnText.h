@@ -151,4 +151,147 @@ inline bool overlap (juce::Rectangle<float> a, juce::Rectangle<float> b)
     return common.getWidth() > 0.5f && common.getHeight() > 0.5f;
 }
 
+// Records where a component draws anything that can be seen: the bounds of
+// every filled rectangle, path, stroked line, image and glyph, within the
+// clip, in the component's coordinates. A fill of a colour too faint to hide
+// what lies under it (a transparent background) does not count.
+class CoverageRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit CoverageRecorder (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override
+    {
+        record (r.toFloat());
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
+    }
+
+    void fillRect (const juce::Rectangle<float>& r) override
+    {
+        record (r);
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect (r);
+    }
+
+    void fillRectList (const juce::RectangleList<float>& list) override
+    {
+        for (const auto& r : list)
+            record (r);
+        juce::LowLevelGraphicsSoftwareRenderer::fillRectList (list);
+    }
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        if (isVisibleFill())
+        {
+            auto p = path;
+            p.applyTransform (t.followedBy (stack->transform.getTransform()));
+            paths.push_back (std::move (p));
+        }
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
+    }
+
+    void drawImage (const juce::Image& image, const juce::AffineTransform& t) override
+    {
+        record (image.getBounds().toFloat().transformedBy (t));
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, t);
+    }
+
+    void drawLine (const juce::Line<float>& line) override
+    {
+        record (juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (0.5f));
+        juce::LowLevelGraphicsSoftwareRenderer::drawLine (line);
+    }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const auto& font = getFont();
+        if (auto typeface = font.getTypefacePtr())
+        {
+            juce::Path outline;
+            typeface->getOutlineForGlyph (glyphNumber, outline);
+            record (outline.getBoundsTransformed (juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(),
+                                                                                font.getHeight())
+                                                      .followedBy (t)));
+        }
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+    }
+
+    std::vector<juce::Rectangle<float>> areas;
+    std::vector<juce::Path> paths;   // filled paths (shapes, strokes), in the component's coordinates
+
+private:
+    bool isVisibleFill() const
+    {
+        return ! stack->fillType.isInvisible() && ! (stack->fillType.isColour() && stack->fillType.colour.getFloatAlpha() < 0.2f);
+    }
+
+    void record (juce::Rectangle<float> userArea)
+    {
+        if (! isVisibleFill())
+            return;
+
+        const auto device = stack->transform.getTransform();
+        const auto area = userArea.transformedBy (device)
+                              .getIntersection (getClipBounds().toFloat().transformedBy (device));
+        if (! area.isEmpty())
+            areas.push_back (area);
+    }
+};
+
+// What a component draws itself (its children left out), in its own
+// coordinates: rectangles, and the filled paths as they are.
+struct Coverage
+{
+    std::vector<juce::Rectangle<float>> areas;
+    std::vector<juce::Path> paths;
+
+    // Whether anything drawn meets the rectangle: an area that overlaps it,
+    // or a path with an edge through it or around it.
+    bool meets (juce::Rectangle<float> r) const
+    {
+        for (const auto& a : areas)
+            if (overlap (a, r))
+                return true;
+
+        for (const auto& p : paths)
+        {
+            if (! p.getBounds().intersects (r))
+                continue;
+            if (p.contains (r.getCentre()))
+                return true;
+
+            for (juce::PathFlatteningIterator it (p); it.next();)
+                if (r.intersects (juce::Line<float> (it.x1, it.y1, it.x2, it.y2)))
+                    return true;
+        }
+        return false;
+    }
+
+    Coverage translated (juce::Point<float> offset) const
+    {
+        Coverage c;
+        for (const auto& a : areas)
+            c.areas.push_back (a + offset);
+        for (auto p : paths)
+        {
+            p.applyTransform (juce::AffineTransform::translation (offset));
+            c.paths.push_back (std::move (p));
+        }
+        return c;
+    }
+};
+
+inline Coverage coverageOf (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true,
+                       juce::SoftwareImageType());
+    CoverageRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        c.paint (g);
+    }
+    return { std::move (recorder.areas), std::move (recorder.paths) };
+}
+
+
 }
