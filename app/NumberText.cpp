@@ -47,11 +47,16 @@ int toInt (const juce::String& text) noexcept
 
 double toDouble (const juce::String& text) noexcept
 {
+    return toDouble (text.getCharPointer());
+}
+
+double toDouble (juce::String::CharPointerType text) noexcept
+{
     // The framework's reader is exact for everything but an exponent of more
     // digits than an int holds, where it overflows. Any exponent beyond four
     // significant digits already means infinity or zero, so such an exponent
     // is handed over as 9999.
-    auto p = text.getCharPointer().findEndOfWhitespace();
+    auto p = text.findEndOfWhitespace();
     const auto start = p;
 
     if (*p == '-' || *p == '+')

@@ -15,5 +15,6 @@ namespace NumberText
     int toInt (const juce::String& text) noexcept;
 
     // An exponent too large for a double gives infinity, too small zero.
+    double toDouble (juce::String::CharPointerType text) noexcept;
     double toDouble (const juce::String& text) noexcept;
 }

@@ -5,8 +5,10 @@
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -319,45 +321,50 @@ namespace
     }
 
     //==========================================================================
-    // Attribute readers. A document from elsewhere may hold any text, so
+    // Attribute readers, over an attribute's UTF-8 text (empty when the
+    // attribute is missing). A document from elsewhere may hold any text, so
     // numbers are range-checked before they become ints or floats.
+    juce::String::CharPointerType charsOf (const char* text) noexcept { return juce::String::CharPointerType (text); }
 
     // The text is read as a wide integer and its low 32 bits kept:
     // "-2147483648" gives 0x80000000, and a foreign "4294967295" the same
     // word as "-1".
-    std::uint32_t wordOf (const juce::XmlElement& e, const char* attribute)
+    std::uint32_t wordOf (const char* text)
     {
-        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (e.getStringAttribute (attribute));
+        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (charsOf (text));
     }
 
-    int intOf (const juce::XmlElement& e, const juce::String& attribute)
+    int intOf (const char* text)
     {
-        const auto v = NumberText::toInt64 (e.getStringAttribute (attribute));
+        const auto v = NumberText::toInt64 (charsOf (text));
         return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
     }
 
-    bool boolOf (const juce::XmlElement& e, const juce::String& attribute)
+    // As the framework reads a bool attribute: true when the first character
+    // after white space is one of "1tyTY".
+    bool boolOf (const char* text)
     {
-        return e.getBoolAttribute (attribute);
+        const auto first = *charsOf (text).findEndOfWhitespace();
+        return first == '1' || first == 't' || first == 'y' || first == 'T' || first == 'Y';
     }
 
     // Positions and slider values: finite and within a sane range.
-    double numberOf (const juce::XmlElement& e, const juce::String& attribute)
+    double numberOf (const char* text)
     {
-        const auto v = NumberText::toDouble (e.getStringAttribute (attribute));
+        const auto v = NumberText::toDouble (charsOf (text));
         return std::isfinite (v) ? juce::jlimit (-1.0e6, 1.0e6, v) : 0.0;
     }
 
     // Pixel positions and knob positions, which pass through float.
-    int smallIntOf (const juce::XmlElement& e, const juce::String& attribute)
+    int smallIntOf (const char* text)
     {
-        return juce::jlimit (-1000000, 1000000, intOf (e, attribute));
+        return juce::jlimit (-1000000, 1000000, intOf (text));
     }
 
     // The number that follows the first `skip` characters of the tag.
-    juce::int64 positionIn (const juce::String& tag, int skip)
+    juce::int64 positionIn (const char* tag, int skip)
     {
-        auto p = tag.getCharPointer();
+        auto p = charsOf (tag);
         for (int i = 0; i < skip && ! p.isEmpty(); ++i)
             ++p;
         return NumberText::toInt64 (p);
@@ -432,11 +439,9 @@ namespace
     };
 
     //==========================================================================
-    // The document element's children as the load reads them: a tag and the
-    // element whose attributes the readers take. A parsed tree gives its own
-    // elements; a parsed document lends one element that takes on the
-    // attributes of each child in turn, so that no tag goes through the
-    // framework's string pool.
+    // The document element's children as the load reads them: each child's
+    // tag and its attributes' texts, for the framework's tree and for a
+    // document as pugixml read it.
     class TreeChildren
     {
     public:
@@ -451,9 +456,14 @@ namespace
                 visit (e);
         }
 
-        static std::string_view tagView (Child c)        { return { c->getTagName().toRawUTF8(), c->getTagName().getNumBytesAsUTF8() }; }
-        static const juce::String& tag (Child c)        { return c->getTagName(); }
-        static const juce::XmlElement& element (Child c) { return *c; }
+        static std::string_view tagView (Child c) { return { c->getTagName().toRawUTF8(), c->getTagName().getNumBytesAsUTF8() }; }
+        static const char* tag (Child c)          { return c->getTagName().toRawUTF8(); }
+
+        static const char* attribute (Child c, const char* name) { return c->getStringAttribute (name).toRawUTF8(); }
+
+        // The attribute that, in a document of ours, an element of this
+        // kind carries first.
+        static const char* firstAttribute (Child c, const char* name) { return attribute (c, name); }
 
     private:
         const juce::XmlElement& root;
@@ -462,86 +472,74 @@ namespace
     class DocumentChildren
     {
     public:
-        using Child = std::uint32_t;
+        using Child = pugi::xml_node;
 
-        explicit DocumentChildren (const XmlFiles::Document& d) : document (d) {}
+        explicit DocumentChildren (const XmlFiles::Document& d) : root (d.root()) {}
 
         template <typename Visit>
         void forEach (Visit&& visit) const
         {
-            for (auto i = document.root().firstChild; i != XmlFiles::Document::none; i = document.element (i).nextSibling)
-                visit (i);
+            for (auto c = root.first_child(); c; c = c.next_sibling())
+                if (c.type() == pugi::node_element)
+                    visit (c);
         }
 
-        std::string_view tagView (Child c) const { return document.element (c).tag; }
+        static std::string_view tagView (Child c) { return c.name(); }
+        static const char* tag (Child c)          { return c.name(); }
 
-        juce::String tag (Child c) const
-        {
-            const auto view = tagView (c);
-            if (view.empty())
-                return {};
-            return juce::String (juce::CharPointer_UTF8 (view.data()), juce::CharPointer_UTF8 (view.data() + view.size()));
-        }
+        static const char* attribute (Child c, const char* name) { return c.attribute (name).value(); }
 
-        const juce::XmlElement& element (Child c) const
+        static const char* firstAttribute (Child c, const char* name)
         {
-            if (lent != c)
-            {
-                lendAttributesOf (document.element (c));
-                lent = c;
-            }
-            return lender;
+            const auto first = c.first_attribute();
+            return std::strcmp (first.name(), name) == 0 ? first.value() : attribute (c, name);
         }
 
     private:
-        const XmlFiles::Document& document;
-        mutable juce::XmlElement lender { "e" };
-        mutable Child lent = XmlFiles::Document::none;
-        mutable std::string_view lastName;
-        mutable juce::Identifier lastIdentifier;
-
-        static juce::String toString (std::string_view text)
-        {
-            if (text.empty())
-                return {};
-            return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
-        }
-
-        static bool sameName (const juce::String& name, std::string_view view)
-        {
-            return name.getNumBytesAsUTF8() == view.size() && std::memcmp (name.toRawUTF8(), view.data(), view.size()) == 0;
-        }
-
-        const juce::Identifier& identifierFor (std::string_view name) const
-        {
-            if (name != lastName || lastIdentifier.isNull())
-            {
-                lastName = name;
-                lastIdentifier = juce::Identifier (toString (name));
-            }
-            return lastIdentifier;
-        }
-
-        // Consecutive elements of a document mostly carry the same attribute
-        // names: then only the values change.
-        void lendAttributesOf (const XmlFiles::Document::Element& e) const
-        {
-            const auto* const begin = document.attributesBegin (e);
-            const auto count = (int) e.numAttributes;
-
-            bool sameNames = lender.getNumAttributes() == count;
-            for (int i = 0; sameNames && i < count; ++i)
-                sameNames = sameName (lender.getAttributeName (i), begin[i].name);
-
-            if (! sameNames)
-                lender.removeAllAttributes();
-
-            for (int i = 0; i < count; ++i)
-                lender.setAttribute (identifierFor (begin[i].name), toString (begin[i].value));
-        }
+        pugi::xml_node root;
     };
 
     bool contains (std::string_view tag, const char* part) { return tag.find (part) != std::string_view::npos; }
+
+    bool isDigits (std::string_view text) noexcept
+    {
+        return ! text.empty() && std::all_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
+    }
+
+    // Nearly every element of a document is one word of device data or of a
+    // spectrum, a name and a number ("amp17", "fft3120"). Such a tag meets
+    // no other rule of the load: no known name, no "circle", and no other
+    // device data name. Returns the device data row (its name is the tag's
+    // start), -1 for a spectrum, -2 for any other tag.
+    int plainDataRow (std::string_view tag) noexcept
+    {
+        for (int row = 0; row < (int) std::size (deviceDataRows); ++row)
+        {
+            const std::string_view name (deviceDataRows[row].contains);
+            if (tag.size() > name.size() && tag.compare (0, name.size(), name) == 0)
+                return isDigits (tag.substr (name.size())) ? row : -2;
+        }
+
+        if ((tag.size() > 4 && tag.compare (0, 3, "fft") == 0) || (tag.size() > 7 && tag.compare (0, 5, "lrfft") == 0))
+            return isDigits (tag.substr (tag[0] == 'f' ? 3 : 5)) ? -1 : -2;
+
+        return -2;
+    }
+
+    template <typename Children>
+    void storeDeviceWord (const Children& children, typename Children::Child c, const DeviceDataRow& row,
+                          DeviceTables& tables, bool& deviceData)
+    {
+        auto& table = tables.*(row.table);
+        const auto position = positionIn (children.tag (c), row.skip);
+        if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute))))
+        {
+            deviceData = true;
+
+            if (row.table == &DeviceTables::lmt && position == 7)
+                CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), table.data(), table.size());
+        }
+    }
 
     template <typename Children>
     void applyDeviceData (const Children& children, typename Children::Child c, DeviceTables& tables, bool& deviceData)
@@ -550,19 +548,11 @@ namespace
 
         for (const auto& row : deviceDataRows)
         {
-            if (! contains (view, row.contains))
-                continue;
-
-            auto& table = tables.*(row.table);
-            const auto position = positionIn (children.tag (c), row.skip);
-            if (storeAt (table, position, wordOf (children.element (c), row.attribute)))
+            if (contains (view, row.contains))
             {
-                deviceData = true;
-
-                if (row.table == &DeviceTables::lmt && position == 7)
-                    CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), table.data(), table.size());
+                storeDeviceWord (children, c, row, tables, deviceData);
+                return;
             }
-            return;
         }
     }
 
@@ -577,57 +567,58 @@ namespace
             return;
         }
 
-        const auto& e = children.element (c);
-        const auto tag = children.tag (c);
+        const auto* const tag = children.tag (c);
+        const auto same = [&] { return children.attribute (c, tag); };
+        const auto text = [&] { return juce::String (charsOf (same())); };
 
         switch (*known)
         {
-            case Known::micGain:      t.setMlValue ((float) intOf (e, "ml")); break;
-            case Known::signal:       t.setNlValue ((float) intOf (e, "nl")); break;
-            case Known::m48v:         t.setM48v (boolOf (e, "m48vValue")); break;
-            case Known::en48v:        t.setEnable48vState (boolOf (e, "enable48v")); break;
-            case Known::muteStatus:   t.setMuteStatus1 (boolOf (e, "mute")); break;
-            case Known::bypassStatus: t.setByPassStatus (boolOf (e, "bypass")); break;
-            case Known::masterValue:  t.setMasterSliderValue ((float) intOf (e, tag)); break;
-            case Known::anaAes:       t.setAnalogComboValue (intOf (e, tag)); break;
-            case Known::clockSource:  t.setComboCSValue (intOf (e, tag)); break;
-            case Known::sampleClock:  t.setLabelSL (e.getStringAttribute (tag)); break;
-            case Known::stereoFormat: t.setComboSFValue (intOf (e, tag)); break;
-            case Known::with:         t.setComboSubValue (intOf (e, tag)); break;
-            case Known::amptitude:    t.setComboFilterValue (intOf (e, tag)); break;
+            case Known::micGain:      t.setMlValue ((float) intOf (children.attribute (c, "ml"))); break;
+            case Known::signal:       t.setNlValue ((float) intOf (children.attribute (c, "nl"))); break;
+            case Known::m48v:         t.setM48v (boolOf (children.attribute (c, "m48vValue"))); break;
+            case Known::en48v:        t.setEnable48vState (boolOf (children.attribute (c, "enable48v"))); break;
+            case Known::muteStatus:   t.setMuteStatus1 (boolOf (children.attribute (c, "mute"))); break;
+            case Known::bypassStatus: t.setByPassStatus (boolOf (children.attribute (c, "bypass"))); break;
+            case Known::masterValue:  t.setMasterSliderValue ((float) intOf (same())); break;
+            case Known::anaAes:       t.setAnalogComboValue (intOf (same())); break;
+            case Known::clockSource:  t.setComboCSValue (intOf (same())); break;
+            case Known::sampleClock:  t.setLabelSL (text()); break;
+            case Known::stereoFormat: t.setComboSFValue (intOf (same())); break;
+            case Known::with:         t.setComboSubValue (intOf (same())); break;
+            case Known::amptitude:    t.setComboFilterValue (intOf (same())); break;
 
-            case Known::m1mute:       t.setBandMute (1, boolOf (e, tag)); break;
-            case Known::m2mute:       t.setBandMute (2, boolOf (e, tag)); break;
-            case Known::m3mute:       t.setBandMute (3, boolOf (e, tag)); break;
-            case Known::m4mute:       t.setBandMute (4, boolOf (e, tag)); break;
-            case Known::freq1:        t.setFreq (1, intOf (e, tag)); break;
-            case Known::freq2:        t.setFreq (2, intOf (e, tag)); break;
-            case Known::freq3:        t.setFreq (3, intOf (e, tag)); break;
-            case Known::level1:       t.setBandLevel (1, (float) numberOf (e, tag)); break;
-            case Known::level3:       t.setBandLevel (3, (float) numberOf (e, tag)); break;
-            case Known::level5:       t.setBandLevel (5, (float) numberOf (e, tag)); break;
-            case Known::level7:       t.setBandLevel (7, (float) numberOf (e, tag)); break;
+            case Known::m1mute:       t.setBandMute (1, boolOf (same())); break;
+            case Known::m2mute:       t.setBandMute (2, boolOf (same())); break;
+            case Known::m3mute:       t.setBandMute (3, boolOf (same())); break;
+            case Known::m4mute:       t.setBandMute (4, boolOf (same())); break;
+            case Known::freq1:        t.setFreq (1, intOf (same())); break;
+            case Known::freq2:        t.setFreq (2, intOf (same())); break;
+            case Known::freq3:        t.setFreq (3, intOf (same())); break;
+            case Known::level1:       t.setBandLevel (1, (float) numberOf (same())); break;
+            case Known::level3:       t.setBandLevel (3, (float) numberOf (same())); break;
+            case Known::level5:       t.setBandLevel (5, (float) numberOf (same())); break;
+            case Known::level7:       t.setBandLevel (7, (float) numberOf (same())); break;
 
-            case Known::textNote:     t.setTextNote (e.getStringAttribute (tag)); break;
+            case Known::textNote:     t.setTextNote (text()); break;
 
             case Known::maxNum:
             {
                 // Point numbers above 9 cannot be told apart in the spectrum
                 // tags; a foreign document's value outside 0..9 is not used.
-                const auto n = intOf (e, tag);
+                const auto n = intOf (same());
                 if (n >= 0 && n <= maxPointCount)
                     maxNum = n;
                 break;
             }
 
-            case Known::lmt1:         t.setLmtValue (1, (float) smallIntOf (e, tag)); break;
-            case Known::lmt2:         t.setLmtValue (2, (float) smallIntOf (e, tag)); break;
-            case Known::lmt3:         t.setLmtValue (3, (float) smallIntOf (e, tag)); break;
-            case Known::lmt4:         t.setLmtValue (4, (float) smallIntOf (e, tag)); break;
-            case Known::lmt5:         t.setLmtValue (5, (float) smallIntOf (e, tag)); break;
-            case Known::lmt6:         t.setLmtValue (6, (float) smallIntOf (e, tag)); break;
-            case Known::comid:        t.setComboLmtValue (intOf (e, tag)); break;
-            case Known::lmtbypass:    t.setLmtBypass (boolOf (e, tag)); break;
+            case Known::lmt1:         t.setLmtValue (1, (float) smallIntOf (same())); break;
+            case Known::lmt2:         t.setLmtValue (2, (float) smallIntOf (same())); break;
+            case Known::lmt3:         t.setLmtValue (3, (float) smallIntOf (same())); break;
+            case Known::lmt4:         t.setLmtValue (4, (float) smallIntOf (same())); break;
+            case Known::lmt5:         t.setLmtValue (5, (float) smallIntOf (same())); break;
+            case Known::lmt6:         t.setLmtValue (6, (float) smallIntOf (same())); break;
+            case Known::comid:        t.setComboLmtValue (intOf (same())); break;
+            case Known::lmtbypass:    t.setLmtBypass (boolOf (same())); break;
 
             // Curve and response view tags: none of these contains a device
             // data name either.
@@ -640,76 +631,83 @@ namespace
     template <typename Children>
     void applyCurveValue (const Children& children, typename Children::Child c, std::optional<Known> known, LoadTarget& t)
     {
+        const auto attribute = [&] (const char* name) { return children.attribute (c, name); };
+
         if (! known.has_value())
         {
             if (contains (children.tagView (c), "circle"))
-            {
-                const auto& e = children.element (c);
-                t.addCurvePoint (smallIntOf (e, "x"), smallIntOf (e, "y"));
-            }
+                t.addCurvePoint (smallIntOf (attribute ("x")), smallIntOf (attribute ("y")));
             return;
         }
 
-        const auto& e = children.element (c);
-
         switch (*known)
         {
-            case Known::red:          t.setCursor ('r', smallIntOf (e, "red")); break;
-            case Known::green:        t.setCursor ('g', smallIntOf (e, "green")); break;
-            case Known::blue:         t.setCursor ('b', smallIntOf (e, "blue")); break;
-            case Known::p1:           t.setEndPointLevel (1, (int) numberOf (e, "p1y")); break;
-            case Known::p2:           t.setEndPointLevel (2, (int) numberOf (e, "p2y")); break;
-            case Known::currentPos:   t.setCurrentPos ((float) numberOf (e, "currentPos")); break;
-            case Known::currentPosH:  t.setCurrentPosH ((float) numberOf (e, "currentPosH")); break;
+            case Known::red:          t.setCursor ('r', smallIntOf (attribute ("red"))); break;
+            case Known::green:        t.setCursor ('g', smallIntOf (attribute ("green"))); break;
+            case Known::blue:         t.setCursor ('b', smallIntOf (attribute ("blue"))); break;
+            case Known::p1:           t.setEndPointLevel (1, (int) numberOf (attribute ("p1y"))); break;
+            case Known::p2:           t.setEndPointLevel (2, (int) numberOf (attribute ("p2y"))); break;
+            case Known::currentPos:   t.setCurrentPos ((float) numberOf (attribute ("currentPos"))); break;
+            case Known::currentPosH:  t.setCurrentPosH ((float) numberOf (attribute ("currentPosH"))); break;
             default: break;
         }
     }
 
-    // The children of each spectrum in document order: those whose tags
-    // start with "fft1".."fft9", "lrfft11" and "lrfft12" (at most one of them).
-    template <typename Child>
-    struct SpectrumChildren
+    // The words of each spectrum in document order, each with its position:
+    // from the elements whose tags start with "fft1".."fft9", "lrfft11" and
+    // "lrfft12" (at most one of them).
+    struct SpectrumWords
     {
-        std::vector<Child> points[maxPointCount + 1];
-        std::vector<Child> lr11, lr12;
-
-        void add (std::string_view tag, Child c)
+        struct Word
         {
+            juce::int64 position;
+            std::uint32_t word;
+        };
+
+        std::vector<Word> points[maxPointCount + 1];
+        std::vector<Word> lr11, lr12;
+
+        template <typename Children>
+        void add (const Children& children, typename Children::Child c, std::string_view tag)
+        {
+            const auto take = [&] (std::vector<Word>& words, int prefixLength)
+            {
+                words.push_back ({ positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, "fftValue")) });
+            };
+
             if (tag.size() >= 4 && tag.compare (0, 3, "fft") == 0 && tag[3] >= '1' && tag[3] <= '9')
-                points[tag[3] - '0'].push_back (c);
+                take (points[tag[3] - '0'], 4);
             else if (tag.compare (0, 7, "lrfft11") == 0)
-                lr11.push_back (c);
+                take (lr11, 7);
             else if (tag.compare (0, 7, "lrfft12") == 0)
-                lr12.push_back (c);
+                take (lr12, 7);
         }
 
-        const std::vector<Child>& of (int number) const
+        const std::vector<Word>& of (int number) const
         {
             return number == 11 ? lr11 : number == 12 ? lr12 : points[number];
         }
     };
 
-    // Rewrites the spectrum cache file of one point from its elements, in
+    // Rewrites the spectrum cache file of one point from its words, in
     // document order, then uploads it. The file is replaced only once whole
     // (a full disk keeps the old one); nothing happens for a file that cannot
     // be created.
-    template <typename Children>
-    void loadSpectrum (const Children& children, const std::vector<typename Children::Child>& elements, int number, int prefixLength,
+    void loadSpectrum (const std::vector<SpectrumWords::Word>& words, int number,
                        std::vector<std::uint32_t>& table, Command& command)
     {
         std::fill (table.begin(), table.end(), 0u);
 
         std::vector<std::uint8_t> bytes;
-        bytes.reserve (elements.size() * 4);
+        bytes.reserve (words.size() * 4);
 
-        for (const auto c : elements)
+        for (const auto& w : words)
         {
-            const auto word = wordOf (children.element (c), "fftValue");
-            if (! storeAt (table, positionIn (children.tag (c), prefixLength), word))
+            if (! storeAt (table, w.position, w.word))
                 continue;
 
             std::uint8_t wordBytes[4];
-            CacheFiles::wordToBytes (word, wordBytes);
+            CacheFiles::wordToBytes (w.word, wordBytes);
             bytes.insert (bytes.end(), wordBytes, wordBytes + 4);
         }
 
@@ -729,15 +727,27 @@ namespace
         int maxNum = 0;
         bool deviceData = false;
         DeviceTables tables;
-        SpectrumChildren<typename Children::Child> spectra;
+        SpectrumWords spectra;
 
         children.forEach ([&] (typename Children::Child c)
         {
             const auto tag = children.tagView (c);
-            const auto known = knownTag (tag);
-            applyCurveValue (children, c, known, target);
-            applyPanelValue (children, c, known, target, maxNum, tables, deviceData);
-            spectra.add (tag, c);
+            const auto row = plainDataRow (tag);
+
+            if (row >= 0)
+            {
+                storeDeviceWord (children, c, deviceDataRows[row], tables, deviceData);
+                return;
+            }
+
+            if (row == -2)
+            {
+                const auto known = knownTag (tag);
+                applyCurveValue (children, c, known, target);
+                applyPanelValue (children, c, known, target, maxNum, tables, deviceData);
+            }
+
+            spectra.add (children, c, tag);
         });
 
         command.sendMNCommand (maxNum);
@@ -745,11 +755,11 @@ namespace
 
         std::vector<std::uint32_t> spectrumTable (8192);
         for (int n = 1; n <= maxNum; ++n)
-            loadSpectrum (children, spectra.of (n), n, 4, spectrumTable, command);
+            loadSpectrum (spectra.of (n), n, spectrumTable, command);
         target.wakeResponseView (maxNum);
 
         for (int n : { 11, 12 })
-            loadSpectrum (children, spectra.of (n), n, 7, spectrumTable, command);
+            loadSpectrum (spectra.of (n), n, spectrumTable, command);
         target.wakeResponseView (12);
         target.repaintViews();
 
@@ -767,6 +777,11 @@ void load (const juce::XmlElement& root, LoadTarget& target, Command& command)
     loadChildren (TreeChildren (root), target, command);
 }
 
+void load (const XmlFiles::Document& document, LoadTarget& target, Command& command)
+{
+    loadChildren (DocumentChildren (document), target, command);
+}
+
 juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command)
 {
     if (! file.existsAsFile())
@@ -778,7 +793,7 @@ juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& comm
     if (! read)
         return juce::Result::fail (describeFailure (Action::load, file, read.error));
 
-    loadChildren (DocumentChildren (*read.document), target, command);
+    load (*read.document, target, command);
     return juce::Result::ok();
 }
 
