@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace XmlFiles
 {
 
@@ -75,27 +79,41 @@ namespace
         return length;
     }
 
+   #if defined (__SSE2__)
+    // Sixteen plain characters: none at or above 0x80, and none below 0x20
+    // but tab, line feed and carriage return.
+    bool plainSixteen (const unsigned char* p) noexcept
+    {
+        const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        const auto belowBlank = _mm_cmplt_epi8 (v, _mm_set1_epi8 (0x20));   // signed: 0x80 and above count too
+        const auto lineCharacters = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\t')),
+                                                                _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\n'))),
+                                                  _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\r')));
+        return _mm_movemask_epi8 (_mm_andnot_si128 (lineCharacters, belowBlank)) == 0;
+    }
+   #else
+    bool plainSixteen (const unsigned char* p) noexcept
+    {
+        for (int i = 0; i < 16; ++i)
+            if (p[i] >= 0x80 || (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r'))
+                return false;
+        return true;
+    }
+   #endif
+
     // Valid UTF-8 and no control characters other than tab, line feed and
     // carriage return (the writer escapes the others as references).
     Failure checkCharacters (std::string_view text) noexcept
     {
         auto* p = reinterpret_cast<const unsigned char*> (text.data());
         const auto* const end = p + text.size();
-        constexpr std::uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
 
         while (p < end)
         {
-            if (end - p >= 8)
+            if (end - p >= 16 && plainSixteen (p))
             {
-                // Eight plain characters at once: no byte at or above 0x80
-                // and none below 0x20 (the subtraction borrows there).
-                std::uint64_t word;
-                std::memcpy (&word, p, 8);
-                if (((word | (word - ones * 0x20)) & highBits) == 0)
-                {
-                    p += 8;
-                    continue;
-                }
+                p += 16;
+                continue;
             }
 
             const auto c = *p;
@@ -277,18 +295,20 @@ namespace
 
     Failure checkAttributes (pugi::xml_node e, bool hasReferences, std::string& scratch)
     {
+        const auto first = e.first_attribute();
         std::uint32_t count = 0;
 
-        for (auto a = e.first_attribute(); a; a = a.next_attribute())
+        for (auto a = first; a; a = a.next_attribute())
         {
             // The framework's element looks through its attributes on each
             // one added: their number stays small.
             if (++count > maxAttributesPerElement)
                 return malformed ("an element with too many attributes");
 
-            for (auto b = e.first_attribute(); b != a; b = b.next_attribute())
-                if (std::strcmp (a.name(), b.name()) == 0)
-                    return malformed ("an attribute given twice");
+            if (count > 1)
+                for (auto b = first; b != a; b = b.next_attribute())
+                    if (std::strcmp (a.name(), b.name()) == 0)
+                        return malformed ("an attribute given twice");
 
             if (hasReferences && std::strchr (a.value(), '&') != nullptr)
             {
@@ -501,26 +521,42 @@ private:
         if (! d.element)
             return malformed ("no document element");
 
-        std::string scratch;
-        int depth = 1;
+        if (d.element.first_child())
+        {
+            Walker walker (maxDepth, hasReferences);
+            d.element.traverse (walker);
+            if (walker.failure.failed())
+                return walker.failure;
+        }
 
-        for (auto n = d.element;;)
+        std::string scratch;
+        return checkAttributes (d.element, hasReferences, scratch);
+    }
+
+    // Everything under the document element, in document order (pugixml's
+    // walk is iterative), stopping at the first refusal.
+    struct Walker : public pugi::xml_tree_walker
+    {
+        Walker (int depthLimit, bool references) : maxDepth (depthLimit), hasReferences (references) {}
+
+        bool for_each (pugi::xml_node& n) override
         {
             switch (n.type())
             {
                 case pugi::node_element:
-                    if (depth > maxDepth)
-                        return { Refusal::nesting };
-                    if (const auto failure = checkAttributes (n, hasReferences, scratch); failure.failed())
-                        return failure;
+                    // The document element is level 1, its children level 2.
+                    if (depth() + 2 > maxDepth)
+                        failure = { Refusal::nesting };
+                    else
+                        failure = checkAttributes (n, hasReferences, scratch);
                     break;
 
                 case pugi::node_pcdata:
                     if (std::strpbrk (n.value(), "&\r") != nullptr)
                     {
-                        if (const auto failure = decode (n.value(), Kind::text, scratch); failure.failed())
-                            return failure;
-                        n.set_value (scratch.c_str());
+                        failure = decode (n.value(), Kind::text, scratch);
+                        if (! failure.failed())
+                            n.set_value (scratch.c_str());
                     }
                     break;
 
@@ -529,31 +565,22 @@ private:
 
                 case pugi::node_pi:
                 case pugi::node_declaration:
-                    return { Refusal::processingInstruction };
+                    failure = { Refusal::processingInstruction };
+                    break;
 
                 case pugi::node_null: case pugi::node_document: case pugi::node_comment: case pugi::node_doctype:
-                    return { Refusal::declaration };
+                    failure = { Refusal::declaration };
+                    break;
             }
 
-            if (auto child = n.first_child())
-            {
-                n = child;
-                ++depth;
-                continue;
-            }
-
-            while (n != d.element && ! n.next_sibling())
-            {
-                n = n.parent();
-                --depth;
-            }
-
-            if (n == d.element)
-                return {};
-
-            n = n.next_sibling();
+            return ! failure.failed();
         }
-    }
+
+        const int maxDepth;
+        const bool hasReferences;
+        Failure failure;
+        std::string scratch;
+    };
 };
 
 std::unique_ptr<juce::XmlElement> Document::toXmlElement() const

@@ -331,12 +331,12 @@ namespace
     // word as "-1".
     std::uint32_t wordOf (const char* text)
     {
-        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (charsOf (text));
+        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
     }
 
     int intOf (const char* text)
     {
-        const auto v = NumberText::toInt64 (charsOf (text));
+        const auto v = NumberText::toInt64 (text);
         return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
     }
 
@@ -367,7 +367,7 @@ namespace
         auto p = charsOf (tag);
         for (int i = 0; i < skip && ! p.isEmpty(); ++i)
             ++p;
-        return NumberText::toInt64 (p);
+        return NumberText::toInt64 (p.getAddress());
     }
 
     bool storeAt (std::vector<std::uint32_t>& table, juce::int64 position, std::uint32_t word)
@@ -469,6 +469,14 @@ namespace
         const juce::XmlElement& root;
     };
 
+    bool sameText (const char* a, const char* b) noexcept
+    {
+        for (; *a == *b; ++a, ++b)
+            if (*a == 0)
+                return true;
+        return false;
+    }
+
     class DocumentChildren
     {
     public:
@@ -492,7 +500,7 @@ namespace
         static const char* firstAttribute (Child c, const char* name)
         {
             const auto first = c.first_attribute();
-            return std::strcmp (first.name(), name) == 0 ? first.value() : attribute (c, name);
+            return sameText (first.name(), name) ? first.value() : attribute (c, name);
         }
 
     private:
@@ -501,37 +509,96 @@ namespace
 
     bool contains (std::string_view tag, const char* part) { return tag.find (part) != std::string_view::npos; }
 
-    bool isDigits (std::string_view text) noexcept
+    bool startsWith (const char* text, const char* prefix) noexcept
     {
-        return ! text.empty() && std::all_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
+        for (; *prefix != 0; ++text, ++prefix)
+            if (*text != *prefix)
+                return false;
+        return true;
+    }
+
+    // The value of the decimal digits that make up all of the text
+    // (saturating), or -1 when it is empty or holds anything else.
+    juce::int64 digitsValue (const char* text) noexcept
+    {
+        if (*text == 0)
+            return -1;
+
+        constexpr auto largest = (juce::uint64) std::numeric_limits<juce::int64>::max();
+        juce::uint64 value = 0;
+        for (; *text != 0; ++text)
+        {
+            if (*text < '0' || *text > '9')
+                return -1;
+            value = value > largest / 10u ? largest : value * 10u + (juce::uint64) (*text - '0');
+        }
+
+        return (juce::int64) juce::jmin (value, largest);
     }
 
     // Nearly every element of a document is one word of device data or of a
-    // spectrum, a name and a number ("amp17", "fft3120"). Such a tag meets
-    // no other rule of the load: no known name, no "circle", and no other
-    // device data name. Returns the device data row (its name is the tag's
-    // start), -1 for a spectrum, -2 for any other tag.
-    int plainDataRow (std::string_view tag) noexcept
+    // spectrum: a name and a number ("amp17", "fft3120"). Such a tag meets
+    // no other rule of the load (no known name, no "circle", no other device
+    // data name), so it is told apart at once, with its position.
+    struct NumberedTag
     {
-        for (int row = 0; row < (int) std::size (deviceDataRows); ++row)
+        enum Kind { other, device, spectrum, ignored };
+
+        Kind kind = other;
+        int index = 0;                 // the device data row, or the point number of a spectrum
+        juce::int64 position = 0;
+    };
+
+    NumberedTag classifyTag (const char* tag) noexcept
+    {
+        const auto device = [tag] (const char* name, std::size_t length, int row)
         {
-            const std::string_view name (deviceDataRows[row].contains);
-            if (tag.size() > name.size() && tag.compare (0, name.size(), name) == 0)
-                return isDigits (tag.substr (name.size())) ? row : -2;
+            if (! startsWith (tag, name))
+                return NumberedTag {};
+            const auto position = digitsValue (tag + length);
+            return position < 0 ? NumberedTag {} : NumberedTag { NumberedTag::device, row, position };
+        };
+
+        // "fft" + point + position, "lrfft" + 11 or 12 + position; an empty
+        // position is position 0.
+        const auto spectrum = [tag] (std::size_t nameLength, int point, std::size_t prefixLength)
+        {
+            if (digitsValue (tag + nameLength) < 0)
+                return NumberedTag {};
+            if (point == 0)
+                return NumberedTag { NumberedTag::ignored, 0, 0 };
+            return NumberedTag { NumberedTag::spectrum, point, juce::jmax<juce::int64> (0, digitsValue (tag + prefixLength)) };
+        };
+
+        switch (tag[0])
+        {
+            case 'r': return device ("reg", 3, 0);
+            case 'c': return device ("cross", 5, 1);
+            case 'a': return device ("amp", 3, 2);
+            case 'p': return tag[1] == 's' && tag[2] == 'd' ? (tag[3] == 'l' ? device ("psdl", 4, 4) : device ("psdr", 4, 5)) : NumberedTag {};
+
+            case 'l':
+                if (tag[1] == 'm')
+                    return device ("lmtt", 4, 3);
+                if (! startsWith (tag, "lrfft"))
+                    return {};
+                return spectrum (5, startsWith (tag + 5, "11") ? 11 : startsWith (tag + 5, "12") ? 12 : 0, 7);
+
+            case 'f':
+                if (! startsWith (tag, "fft"))
+                    return {};
+                return spectrum (3, tag[3] >= '1' && tag[3] <= '9' ? tag[3] - '0' : 0, 4);
+
+            default:
+                return {};
         }
-
-        if ((tag.size() > 4 && tag.compare (0, 3, "fft") == 0) || (tag.size() > 7 && tag.compare (0, 5, "lrfft") == 0))
-            return isDigits (tag.substr (tag[0] == 'f' ? 3 : 5)) ? -1 : -2;
-
-        return -2;
     }
 
     template <typename Children>
     void storeDeviceWord (const Children& children, typename Children::Child c, const DeviceDataRow& row,
-                          DeviceTables& tables, bool& deviceData)
+                          juce::int64 position, DeviceTables& tables, bool& deviceData)
     {
         auto& table = tables.*(row.table);
-        const auto position = positionIn (children.tag (c), row.skip);
         if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute))))
         {
             deviceData = true;
@@ -550,7 +617,7 @@ namespace
         {
             if (contains (view, row.contains))
             {
-                storeDeviceWord (children, c, row, tables, deviceData);
+                storeDeviceWord (children, c, row, positionIn (children.tag (c), row.skip), tables, deviceData);
                 return;
             }
         }
@@ -683,7 +750,7 @@ namespace
                 take (lr12, 7);
         }
 
-        const std::vector<Word>& of (int number) const
+        std::vector<Word>& of (int number)
         {
             return number == 11 ? lr11 : number == 12 ? lr12 : points[number];
         }
@@ -731,22 +798,30 @@ namespace
 
         children.forEach ([&] (typename Children::Child c)
         {
+            const auto* const tagText = children.tag (c);
+            const auto numbered = classifyTag (tagText);
+
+            switch (numbered.kind)
+            {
+                case NumberedTag::device:
+                    storeDeviceWord (children, c, deviceDataRows[numbered.index], numbered.position, tables, deviceData);
+                    return;
+
+                case NumberedTag::spectrum:
+                    spectra.of (numbered.index).push_back ({ numbered.position, wordOf (children.firstAttribute (c, "fftValue")) });
+                    return;
+
+                case NumberedTag::ignored:
+                    return;
+
+                case NumberedTag::other:
+                    break;
+            }
+
             const auto tag = children.tagView (c);
-            const auto row = plainDataRow (tag);
-
-            if (row >= 0)
-            {
-                storeDeviceWord (children, c, deviceDataRows[row], tables, deviceData);
-                return;
-            }
-
-            if (row == -2)
-            {
-                const auto known = knownTag (tag);
-                applyCurveValue (children, c, known, target);
-                applyPanelValue (children, c, known, target, maxNum, tables, deviceData);
-            }
-
+            const auto known = knownTag (tag);
+            applyCurveValue (children, c, known, target);
+            applyPanelValue (children, c, known, target, maxNum, tables, deviceData);
             spectra.add (children, c, tag);
         });
 
