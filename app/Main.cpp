@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/Allocator.h"
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
@@ -10,6 +11,7 @@ bool VELD72Application::moreThanOneInstanceAllowed()          { return true; }
 
 void VELD72Application::initialise (const juce::String&)
 {
+    Allocator::returnLargeBlocksToTheSystem();
     CacheFiles::ensureCacheDirectory();
 
     const auto typeface = Fonts::chooseSansSerifTypefaceName (juce::Font::findAllTypefaceNames());
