@@ -1,7 +1,7 @@
 # The Debian package, built by CPack from the build tree (tools/package.sh):
-# the app as veld72 and the virtual unit as veld72-unit on the PATH, the
-# desktop entry, the icons, the AppStream metainfo, the copyright file and the
-# changelog. Included at the end of the top CMakeLists.txt.
+# the app as veld72 and the virtual unit as veld72-unit on the PATH with their
+# manual pages, the desktop entry, the icons, the AppStream metainfo, the
+# copyright file and the changelog. Included at the end of the top CMakeLists.txt.
 include(GNUInstallDirs)
 
 set(VELD72_APP_ID org.veld72.veld72)
@@ -38,7 +38,18 @@ add_custom_command(OUTPUT ${VELD72_CHANGELOG_GZ}
     COMMAND gzip -9 -n -c ${VELD72_PACKAGING_DIR}/changelog > ${VELD72_CHANGELOG_GZ}
     DEPENDS ${VELD72_PACKAGING_DIR}/changelog
     VERBATIM)
-add_custom_target(veld72_package_files ALL DEPENDS ${VELD72_CHANGELOG_GZ})
+set(VELD72_MANUAL_PAGES)
+foreach(page veld72 veld72-unit)
+    set(gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/${page}.1.gz)
+    add_custom_command(OUTPUT ${gz}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
+        COMMAND gzip -9 -n -c ${VELD72_PACKAGING_DIR}/${page}.1 > ${gz}
+        DEPENDS ${VELD72_PACKAGING_DIR}/${page}.1
+        VERBATIM)
+    list(APPEND VELD72_MANUAL_PAGES ${gz})
+endforeach()
+add_custom_target(veld72_package_files ALL DEPENDS ${VELD72_CHANGELOG_GZ} ${VELD72_MANUAL_PAGES})
+install(FILES ${VELD72_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VELD72_PACKAGING_DIR}/copyright DESTINATION ${VELD72_PACKAGE_DOCDIR})
 install(FILES ${VELD72_CHANGELOG_GZ} DESTINATION ${VELD72_PACKAGE_DOCDIR} RENAME changelog.gz)
 

@@ -37,7 +37,7 @@ trap cleanup EXIT
 fail() { echo "package check: $*"; exit 1; }
 
 echo "-- lintian"
-lintian --fail-on error --suppress-tags no-manual-page "$DEB" || fail "lintian reported errors"
+lintian --fail-on error "$DEB" || fail "lintian reported errors"
 
 echo "-- unpacked into a temporary root"
 dpkg -x "$DEB" "$TMP/root"
