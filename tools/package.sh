@@ -16,7 +16,7 @@ CHECK=0
 [ "${1:-}" = "--check" ] && CHECK=1
 
 bash "$ROOT/tools/setup.sh"
-[ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target VELD72 veld72-unit veld72_package_files >/dev/null
 rm -f "$BUILD"/veld72_*.deb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
