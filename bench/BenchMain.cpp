@@ -3,6 +3,7 @@
 // output, then the table of our figures beside the peers'.
 
 #include "Comparisons.h"
+#include "app/Allocator.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -168,6 +169,7 @@ VELD72_BUDGET_WITH_PEER ("Parameter file save plus load", "BM_SaveAndLoadApp", 1
 
 int main (int argc, char** argv)
 {
+    Allocator::returnLargeBlocksToTheSystem();   // as the app does
     const PrivateHome home;
     const juce::ScopedJuceInitialiser_GUI juce;
 
