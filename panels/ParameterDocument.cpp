@@ -139,6 +139,24 @@ namespace
         }
     }
 
+    // Room for the device data's lines, from the cache files' sizes: a
+    // line of about forty characters for each word of four bytes. Reserved
+    // at once, the text is not copied again and again as it grows.
+    std::size_t expectedDeviceDataBytes (int spectrumCount)
+    {
+        juce::int64 fileBytes = 0;
+        const auto add = [&fileBytes] (const juce::String& path) { fileBytes += juce::jmax<juce::int64> (0, juce::File (path).getSize()); };
+
+        for (const auto* name : { CacheFiles::reg, CacheFiles::cross, CacheFiles::amplitude, CacheFiles::lmt, CacheFiles::psdL, CacheFiles::psdR })
+            add (CacheFiles::path (name));
+        for (int k = 1; k <= juce::jmin (spectrumCount, maxPointCount); ++k)
+            add (CacheFiles::spectrumPath (k));
+        for (int k : { 11, 12 })
+            add (CacheFiles::spectrumPath (k));
+
+        return (std::size_t) juce::jmin<juce::int64> (fileBytes * 10 + 4096, 256 * 1024 * 1024);
+    }
+
     [[maybe_unused]] bool endsWith (const juce::MemoryOutputStream& text, const juce::String& suffix)
     {
         const auto n = suffix.getNumBytesAsUTF8();
@@ -250,6 +268,7 @@ void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int s
     const char* const newLine = format.newLineChars != nullptr ? format.newLineChars : "\r\n";
 
     juce::MemoryOutputStream body;
+    body.preallocate (expectedDeviceDataBytes (spectrumCount));
     visitDeviceData (spectrumCount, progress, [&] (const juce::String& prefix, const char* attribute,
                                                    const std::vector<std::uint32_t>& words, const BeforeWord& beforeWord)
     {
@@ -286,6 +305,7 @@ void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int s
 juce::Result finishSave (juce::XmlElement& root, const juce::File& target, int spectrumCount, const Progress& progress)
 {
     juce::MemoryOutputStream text;
+    text.preallocate (expectedDeviceDataBytes (spectrumCount) + 64 * 1024);
     writeDocument (text, root, spectrumCount, progress);
     root.deleteAllChildElements();
 
