@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/Allocator.h"
 #include "app/CommandLine.h"
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
@@ -31,6 +32,7 @@ void VELD72Application::initialise (const juce::String&)
         return;
     }
 
+    Allocator::returnLargeBlocksToTheSystem();
     CacheFiles::ensureCacheDirectory();
 
     const auto typeface = Fonts::chooseSansSerifTypefaceName (juce::Font::findAllTypefaceNames());

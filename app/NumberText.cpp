@@ -7,11 +7,11 @@ namespace NumberText
 
 namespace
 {
-    // The value of an optionally signed run of digits, clamped to [-limit - 1, limit].
-    template <typename Int>
-    Int saturatingValue (juce::String::CharPointerType text) noexcept
+    // The value of an optionally signed run of digits at p, clamped to
+    // [-limit - 1, limit].
+    template <typename Int, typename Pointer>
+    Int saturatingDigits (Pointer p) noexcept
     {
-        auto p = text.findEndOfWhitespace();
         const bool negative = *p == '-';
         if (negative || *p == '+')
             ++p;
@@ -28,6 +28,34 @@ namespace
 
         return (Int) juce::jmin (magnitude, limit);
     }
+
+    template <typename Int>
+    Int saturatingValue (juce::String::CharPointerType text) noexcept
+    {
+        return saturatingDigits<Int> (text.findEndOfWhitespace());
+    }
+}
+
+juce::int64 toInt64 (const char* utf8) noexcept
+{
+    auto p = utf8;
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+    else if (*p < '0' || *p > '9')
+        return saturatingValue<juce::int64> (juce::String::CharPointerType (utf8));
+
+    // Eighteen digits cannot overflow; longer runs take the saturating path.
+    juce::uint64 magnitude = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        if (++digits > 18)
+            return saturatingDigits<juce::int64> (utf8);
+        magnitude = magnitude * 10u + (juce::uint64) (*p - '0');
+    }
+
+    return negative ? -(juce::int64) magnitude : (juce::int64) magnitude;
 }
 
 juce::int64 toInt64 (juce::String::CharPointerType text) noexcept
@@ -47,11 +75,16 @@ int toInt (const juce::String& text) noexcept
 
 double toDouble (const juce::String& text) noexcept
 {
+    return toDouble (text.getCharPointer());
+}
+
+double toDouble (juce::String::CharPointerType text) noexcept
+{
     // The framework's reader is exact for everything but an exponent of more
     // digits than an int holds, where it overflows. Any exponent beyond four
     // significant digits already means infinity or zero, so such an exponent
     // is handed over as 9999.
-    auto p = text.getCharPointer().findEndOfWhitespace();
+    auto p = text.findEndOfWhitespace();
     const auto start = p;
 
     if (*p == '-' || *p == '+')

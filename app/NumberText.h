@@ -11,9 +11,15 @@
 namespace NumberText
 {
     juce::int64 toInt64 (juce::String::CharPointerType text) noexcept;
+
+    // The same for UTF-8 text ending in a zero byte: a document's attribute
+    // value or tag. A text that starts with a sign or a digit is read here
+    // byte by byte (digits are never part of a longer UTF-8 sequence).
+    juce::int64 toInt64 (const char* utf8) noexcept;
     juce::int64 toInt64 (const juce::String& text) noexcept;
     int toInt (const juce::String& text) noexcept;
 
     // An exponent too large for a double gives infinity, too small zero.
+    double toDouble (juce::String::CharPointerType text) noexcept;
     double toDouble (const juce::String& text) noexcept;
 }

@@ -2,105 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace XmlFiles
 {
 
 namespace
 {
-    bool startsWith (const char* p, const char* end, const char* prefix) noexcept
-    {
-        const auto n = std::strlen (prefix);
-        return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
-    }
-
-    // Position just past `terminator`, or nullptr when it never comes.
-    const char* skipPast (const char* p, const char* end, const char* terminator) noexcept
-    {
-        const auto n = std::strlen (terminator);
-        for (; (size_t) (end - p) >= n; ++p)
-            if (std::memcmp (p, terminator, n) == 0)
-                return p + n;
-        return nullptr;
-    }
-
-}
-
-int measureNesting (const juce::String& text, int limit)
-{
-    const char* p = text.toRawUTF8();
-    const char* const end = p + text.getNumBytesAsUTF8();
-    int depth = 0, deepest = 0;
-
-    while (p < end)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!--"))
-            p = skipPast (p + 4, end, "-->");
-        else if (startsWith (p, end, "<![CDATA["))
-            p = skipPast (p + 9, end, "]]>");
-        else if (startsWith (p, end, "<!"))
-            return -1;
-        else if (startsWith (p, end, "<?"))
-            p = skipPast (p + 2, end, "?>");
-        else if (startsWith (p, end, "</"))
-        {
-            depth = std::max (0, depth - 1);
-            p = skipPast (p + 2, end, ">");
-        }
-        else
-        {
-            // An opening or empty-element tag: find its end, stepping over
-            // quoted attribute values, which may hold '>' and '/'.
-            char quote = 0;
-            char last = 0;
-            ++p;
-            for (; p < end; ++p)
-            {
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                }
-                else if (*p == '"' || *p == '\'')
-                    quote = *p;
-                else if (*p == '>')
-                    break;
-                else if (! juce::CharacterFunctions::isWhitespace (*p))
-                    last = *p;
-            }
-
-            if (p >= end)
-                break;
-
-            ++p;
-            if (last != '/' && ++depth > deepest)
-            {
-                deepest = depth;
-                if (deepest > limit)
-                    return deepest;
-            }
-        }
-
-        if (p == nullptr)
-            break;   // unterminated markup: the parser reports it
-    }
-
-    return deepest;
-}
-
-namespace
-{
     enum class Refusal { none, utf8, processingInstruction, characterReference, declaration, nesting, malformed };
 
-    juce::String describe (Refusal refusal, const char* why)
+    // Why a text is refused: the kind, for a malformed text what is wrong,
+    // and where pugixml stopped (-1 when no place is known).
+    struct Failure
     {
-        switch (refusal)
+        Refusal refusal = Refusal::none;
+        const char* why = "";
+        std::ptrdiff_t offset = -1;
+
+        bool failed() const noexcept { return refusal != Refusal::none; }
+    };
+
+    Failure malformed (const char* why, std::ptrdiff_t offset = -1) noexcept { return { Refusal::malformed, why, offset }; }
+
+    juce::String describe (const Failure& failure)
+    {
+        switch (failure.refusal)
         {
             case Refusal::utf8:                  return TRANS ("The file is not valid UTF-8 text");
             case Refusal::processingInstruction: return TRANS ("The file holds a processing instruction inside its elements, which is not accepted");
@@ -110,6 +41,10 @@ namespace
             case Refusal::none:
             case Refusal::malformed:             break;
         }
+
+        juce::String why (failure.why);
+        if (failure.offset >= 0)
+            why << ", " << TRANS ("at byte") << " " << juce::String ((juce::int64) failure.offset);
         return TRANS ("The file is not well-formed XML") + " (" + why + ")";
     }
 
@@ -144,27 +79,41 @@ namespace
         return length;
     }
 
+   #if defined (__SSE2__)
+    // Sixteen plain characters: none at or above 0x80, and none below 0x20
+    // but tab, line feed and carriage return.
+    bool plainSixteen (const unsigned char* p) noexcept
+    {
+        const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        const auto belowBlank = _mm_cmplt_epi8 (v, _mm_set1_epi8 (0x20));   // signed: 0x80 and above count too
+        const auto lineCharacters = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\t')),
+                                                                _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\n'))),
+                                                  _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\r')));
+        return _mm_movemask_epi8 (_mm_andnot_si128 (lineCharacters, belowBlank)) == 0;
+    }
+   #else
+    bool plainSixteen (const unsigned char* p) noexcept
+    {
+        for (int i = 0; i < 16; ++i)
+            if (p[i] >= 0x80 || (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r'))
+                return false;
+        return true;
+    }
+   #endif
+
     // Valid UTF-8 and no control characters other than tab, line feed and
     // carriage return (the writer escapes the others as references).
-    Refusal checkCharacters (std::string_view text, const char*& why) noexcept
+    Failure checkCharacters (std::string_view text) noexcept
     {
         auto* p = reinterpret_cast<const unsigned char*> (text.data());
         const auto* const end = p + text.size();
-        constexpr std::uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
 
         while (p < end)
         {
-            if (end - p >= 8)
+            if (end - p >= 16 && plainSixteen (p))
             {
-                // Eight plain characters at once: no byte at or above 0x80
-                // and none below 0x20 (the subtraction borrows there).
-                std::uint64_t word;
-                std::memcpy (&word, p, 8);
-                if (((word | (word - ones * 0x20)) & highBits) == 0)
-                {
-                    p += 8;
-                    continue;
-                }
+                p += 16;
+                continue;
             }
 
             const auto c = *p;
@@ -172,13 +121,12 @@ namespace
             {
                 const auto length = sequenceLength (p, end);
                 if (length == 0)
-                    return Refusal::utf8;
+                    return { Refusal::utf8 };
                 p += length;
             }
             else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             {
-                why = "a control character";
-                return Refusal::malformed;
+                return malformed ("a control character");
             }
             else
             {
@@ -186,29 +134,14 @@ namespace
             }
         }
 
-        return Refusal::none;
+        return {};
     }
 
-    bool isSpace (char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-    struct NameCharacters
+    bool isNamePart (char c) noexcept
     {
-        bool start[256] {}, part[256] {};
-
-        NameCharacters()
-        {
-            for (int c = 0; c < 256; ++c)
-            {
-                start[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-                part[c] = start[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
-            }
-        }
-    };
-
-    const NameCharacters nameCharacters;
-
-    bool isNameStart (char c) noexcept { return nameCharacters.start[(unsigned char) c]; }
-    bool isNamePart (char c) noexcept  { return nameCharacters.part[(unsigned char) c]; }
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == ':' || c == '-' || c == '.' || (unsigned char) c >= 0x80;
+    }
 
     void appendUtf8 (std::string& out, std::uint32_t c)
     {
@@ -237,8 +170,9 @@ namespace
     }
 
     // Decodes the reference at p ('&'), appends its text to out and moves p
-    // past its ';'.
-    Refusal decodeReference (const char*& p, const char* end, std::string& out, const char*& why)
+    // past its ';'. pugixml leaves references it does not know as they are
+    // written; a document of ours holds none.
+    Failure decodeReference (const char*& p, const char* end, std::string& out)
     {
         ++p;
 
@@ -257,17 +191,17 @@ namespace
                 const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
                                       : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
                 if (digit < 0)
-                    return Refusal::characterReference;
+                    return { Refusal::characterReference };
 
                 value = juce::jmin<std::uint32_t> (value * (hex ? 16u : 10u) + (std::uint32_t) digit, 0x110000u);
             }
 
             if (p >= end || digits == 0 || value < 1 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-                return Refusal::characterReference;
+                return { Refusal::characterReference };
 
             ++p;
             appendUtf8 (out, value);
-            return Refusal::none;
+            return {};
         }
 
         const auto* const nameStart = p;
@@ -275,10 +209,7 @@ namespace
             ++p;
 
         if (p >= end || *p != ';')
-        {
-            why = "an unterminated entity reference";
-            return Refusal::malformed;
-        }
+            return malformed ("an unterminated entity reference");
 
         const std::string_view name (nameStart, (size_t) (p - nameStart));
         ++p;
@@ -288,502 +219,379 @@ namespace
         else if (name == "amp")  out += '&';
         else if (name == "quot") out += '"';
         else if (name == "apos") out += '\'';
-        else
-        {
-            why = "an unknown entity";
-            return Refusal::malformed;
-        }
+        else                     return malformed ("an unknown entity");
 
-        return Refusal::none;
+        return {};
     }
 
-    // Position just past `terminator`, searched from p, or nullptr.
-    const char* after (const char* p, const char* end, std::string_view terminator) noexcept
+    // An attribute value as the framework reads it (references decoded,
+    // everything else as it is), or a text (the same, line ends "\r\n" and
+    // "\r" made "\n").
+    enum class Kind { value, text };
+
+    Failure decode (const char* p, Kind kind, std::string& out)
     {
-        const auto found = std::string_view (p, (size_t) (end - p)).find (terminator);
-        return found == std::string_view::npos ? nullptr : p + found + terminator.size();
-    }
+        out.clear();
+        const auto* const end = p + std::strlen (p);
 
-    juce::String toString (std::string_view text)
-    {
-        if (text.empty())
-            return {};
-        return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
-    }
-}
-
-//==============================================================================
-class Parser
-{
-public:
-    Parser (Document& d, int depthLimit, bool charactersChecked)
-        : doc (d), p (d.source.data()), end (p + d.source.size()), maxDepth (depthLimit), checked (charactersChecked) {}
-
-    static std::unique_ptr<Document> makeDocument (std::string text)
-    {
-        auto document = std::make_unique<Document>();
-        document->source = std::move (text);
-        return document;
-    }
-
-    Refusal run()
-    {
-        if (! checked)
-            if (const auto refusal = checkCharacters (doc.source, why); refusal != Refusal::none)
-                return refusal;
-
-        const auto markup = (size_t) std::count (p, end, '<');
-        doc.elements.reserve (markup);
-        doc.attributes.reserve (markup);
-
-        if (const auto refusal = skipMisc(); refusal != Refusal::none)
-            return refusal;
-
-        if (p == end)
-            return malformed ("no document element");
-
-        if (*p != '<' || p + 1 == end || ! isNameStart (p[1]))
-            return malformed ("no document element where one should start");
-
-        if (const auto refusal = readStartTag(); refusal != Refusal::none)
-            return refusal;
-
-        while (! open.empty())
-            if (const auto refusal = readContent(); refusal != Refusal::none)
-                return refusal;
-
-        if (const auto refusal = skipMisc(); refusal != Refusal::none)
-            return refusal;
-
-        return p == end ? Refusal::none : malformed ("content after the document element");
-    }
-
-    const char* why = "";
-
-private:
-    struct OpenElement
-    {
-        std::uint32_t element, lastChild;
-    };
-
-    Document& doc;
-    const char* p;
-    const char* const end;
-    const int maxDepth;
-    const bool checked;
-    std::vector<OpenElement> open;
-
-    // Where the current run of character data began (just after the last
-    // markup other than a comment), and whether it holds more than white space.
-    const char* textStart = nullptr;
-    bool textIsSignificant = false;
-
-    Refusal malformed (const char* reason) noexcept
-    {
-        why = reason;
-        return Refusal::malformed;
-    }
-
-    void skipSpace() noexcept
-    {
-        while (p < end && isSpace (*p))
-            ++p;
-    }
-
-    std::string_view readName() noexcept
-    {
-        const auto* const start = p;
-        if (p < end && isNameStart (*p))
-            while (++p < end && isNamePart (*p)) {}
-        return { start, (size_t) (p - start) };
-    }
-
-    // White space, comments and processing instructions before and after
-    // the document element.
-    Refusal skipMisc()
-    {
-        for (;;)
-        {
-            skipSpace();
-
-            if (startsWith (p, end, "<!--"))
-            {
-                if ((p = after (p + 4, end, "-->")) == nullptr)
-                    return malformed ("an unterminated comment");
-            }
-            else if (startsWith (p, end, "<?"))
-            {
-                if ((p = after (p + 2, end, "?>")) == nullptr)
-                    return malformed ("an unterminated processing instruction");
-            }
-            else if (startsWith (p, end, "<!"))
-            {
-                return Refusal::declaration;
-            }
-            else
-            {
-                return Refusal::none;
-            }
-        }
-    }
-
-    std::uint32_t addElement (std::string_view tag, std::string_view text)
-    {
-        const auto index = (std::uint32_t) doc.elements.size();
-        auto& e = doc.elements.emplace_back();
-        e.tag = tag;
-        e.text = text;
-
-        if (! open.empty())
-        {
-            auto& parent = open.back();
-            e.parent = parent.element;
-
-            if (parent.lastChild == Document::none)
-                doc.elements[parent.element].firstChild = index;
-            else
-                doc.elements[parent.lastChild].nextSibling = index;
-
-            parent.lastChild = index;
-        }
-
-        return index;
-    }
-
-    // At '<' and a name.
-    Refusal readStartTag()
-    {
-        ++p;
-        const auto index = addElement (readName(), {});
-        const auto firstAttribute = (std::uint32_t) doc.attributes.size();
-        doc.elements[index].firstAttribute = firstAttribute;
-
-        for (;;)
-        {
-            const auto* const beforeSpace = p;
-            skipSpace();
-
-            if (p == end)
-                return malformed ("an unterminated tag");
-
-            if (*p == '>')
-            {
-                ++p;
-                open.push_back ({ index, Document::none });
-                if ((int) open.size() > maxDepth)
-                    return Refusal::nesting;
-                startText();
-                return Refusal::none;
-            }
-
-            if (*p == '/')
-            {
-                if (p + 1 == end || p[1] != '>')
-                    return malformed ("a '/' inside a tag");
-                p += 2;
-                startText();
-                return Refusal::none;
-            }
-
-            if (p == beforeSpace)
-                return malformed ("attributes without white space between them");
-
-            const auto name = readName();
-            if (name.empty())
-                return malformed ("an illegal character in a tag");
-
-            skipSpace();
-            if (p == end || *p != '=')
-                return malformed ("an attribute without a value");
-            ++p;
-            skipSpace();
-            if (p == end || (*p != '"' && *p != '\''))
-                return malformed ("an attribute value without quotes");
-
-            std::string_view value;
-            if (const auto refusal = readValue (value); refusal != Refusal::none)
-                return refusal;
-
-            // The framework's element looks through its attributes on each
-            // one added: their number stays small.
-            if (doc.elements[index].numAttributes >= maxAttributesPerElement)
-                return malformed ("an element with too many attributes");
-
-            for (auto i = firstAttribute; i < doc.attributes.size(); ++i)
-                if (doc.attributes[i].name == name)
-                    return malformed ("an attribute given twice");
-
-            doc.attributes.push_back ({ name, value });
-            ++doc.elements[index].numAttributes;
-        }
-    }
-
-    // At the opening quote; the value as the framework reads it: references
-    // decoded, everything else as it is.
-    Refusal readValue (std::string_view& value)
-    {
-        const char quote = *p++;
-        const auto* const start = p;
-
-        while (p < end && *p != quote && *p != '&')
-            ++p;
-
-        if (p == end)
-            return malformed ("an unterminated attribute value");
-
-        if (*p == quote)
-        {
-            value = { start, (size_t) (p - start) };
-            ++p;
-            return Refusal::none;
-        }
-
-        auto& decoded = doc.decoded.emplace_back (start, (size_t) (p - start));
-
-        while (p < end && *p != quote)
+        while (p < end)
         {
             if (*p == '&')
             {
-                if (const auto refusal = decodeReference (p, end, decoded, why); refusal != Refusal::none)
-                    return refusal;
+                if (const auto failure = decodeReference (p, end, out); failure.failed())
+                    return failure;
+            }
+            else if (*p == '\r' && kind == Kind::text)
+            {
+                out += '\n';
+                p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
             }
             else
             {
-                decoded += *p++;
+                out += *p++;
             }
         }
 
-        if (p == end)
-            return malformed ("an unterminated attribute value");
-
-        ++p;
-        value = decoded;
-        return Refusal::none;
+        return {};
     }
 
-    void startText() noexcept
+    // pugixml's reason, in the words of the other refusals.
+    Failure parseFailure (const pugi::xml_parse_result& result, std::string_view text)
     {
-        textStart = p;
-        textIsSignificant = false;
-    }
+        const auto offset = (std::ptrdiff_t) juce::jlimit<std::ptrdiff_t> (0, (std::ptrdiff_t) text.size(), result.offset);
+        const bool atEnd = (size_t) offset + 1 >= text.size();
 
-    // Character data up to the next markup other than a comment: whether it
-    // holds anything but white space, its references checked on the way.
-    Refusal scanText()
-    {
-        std::string scratch;
-
-        while (p < end && *p != '<')
+        const auto afterDeclarationStart = [&]
         {
-            const char c = *p;
+            const auto open = text.rfind ('<', (size_t) offset);
+            return open != std::string_view::npos && open + 1 < text.size() && text[open + 1] == '!';
+        };
 
-            if (c == '&')
-            {
-                scratch.clear();
-                if (const auto refusal = decodeReference (p, end, scratch, why); refusal != Refusal::none)
-                    return refusal;
-                textIsSignificant = textIsSignificant || toString (scratch).containsNonWhitespaceChars();
-            }
-            else if ((unsigned char) c >= 0x80)
-            {
-                juce::CharPointer_UTF8 character (p);
-                const auto decoded = character.getAndAdvance();
-                p = character.getAddress();
-                textIsSignificant = textIsSignificant || ! juce::CharacterFunctions::isWhitespace (decoded);
-            }
-            else
-            {
-                textIsSignificant = textIsSignificant || ! isSpace (c);
-                ++p;
-            }
-        }
-
-        return Refusal::none;
-    }
-
-    // A run of character data that holds more than white space becomes a
-    // text element: comments left out, references decoded, line ends
-    // ("\r\n", "\r") made "\n".
-    void flushText()
-    {
-        if (! textIsSignificant)
-            return;
-
-        auto& text = doc.decoded.emplace_back();
-        const char* unused = "";
-
-        for (const auto* q = textStart; q < p;)
+        switch (result.status)
         {
-            if (startsWith (q, p, "<!--"))
-            {
-                q = after (q + 4, p, "-->");
-            }
-            else if (*q == '&')
-            {
-                decodeReference (q, p, text, unused);
-            }
-            else if (*q == '\r')
-            {
-                text += '\n';
-                q += (q + 1 < p && q[1] == '\n') ? 2 : 1;
-            }
-            else
-            {
-                text += *q++;
-            }
+            case pugi::status_bad_doctype:          return { Refusal::declaration };
+            case pugi::status_unrecognized_tag:     return afterDeclarationStart() ? Failure { Refusal::declaration }
+                                                                                   : malformed ("a '<' that starts no markup", offset);
+            case pugi::status_bad_pi:               return malformed ("a malformed processing instruction", offset);
+            case pugi::status_bad_comment:          return malformed ("an unterminated comment", offset);
+            case pugi::status_bad_cdata:            return malformed ("an unterminated CDATA section", offset);
+            case pugi::status_bad_pcdata:           return malformed ("malformed text", offset);
+            case pugi::status_bad_start_element:    return malformed (atEnd ? "an unterminated tag" : "a malformed start tag", offset);
+            case pugi::status_bad_attribute:        return malformed ("a malformed attribute", offset);
+            case pugi::status_bad_end_element:      return malformed ("a malformed end tag", offset);
+            case pugi::status_end_element_mismatch: return malformed (atEnd ? "an element that is never closed"
+                                                                            : "an end tag that does not match its start tag", offset);
+            case pugi::status_no_document_element:  return malformed ("no document element");
+            case pugi::status_out_of_memory:        return malformed ("too large to hold in memory");
+            case pugi::status_ok:
+            case pugi::status_file_not_found:
+            case pugi::status_io_error:
+            case pugi::status_internal_error:
+            case pugi::status_append_invalid_root:  break;
         }
 
-        addElement ({}, text);
-        textIsSignificant = false;
+        return malformed (result.description(), offset);
     }
 
-    Refusal readContent()
+    Failure checkAttributes (pugi::xml_node e, bool hasReferences, std::string& scratch)
     {
-        if (p == end)
-            return malformed ("an element that is never closed");
+        const auto first = e.first_attribute();
+        std::uint32_t count = 0;
 
-        if (*p != '<')
-            return scanText();
-
-        if (startsWith (p, end, "<!--"))
+        for (auto a = first; a; a = a.next_attribute())
         {
-            if ((p = after (p + 4, end, "-->")) == nullptr)
-                return malformed ("an unterminated comment");
-            return Refusal::none;
+            // The framework's element looks through its attributes on each
+            // one added: their number stays small.
+            if (++count > maxAttributesPerElement)
+                return malformed ("an element with too many attributes");
+
+            if (count > 1)
+                for (auto b = first; b != a; b = b.next_attribute())
+                    if (std::strcmp (a.name(), b.name()) == 0)
+                        return malformed ("an attribute given twice");
+
+            if (hasReferences && std::strchr (a.value(), '&') != nullptr)
+            {
+                if (const auto failure = decode (a.value(), Kind::value, scratch); failure.failed())
+                    return failure;
+                a.set_value (scratch.c_str());
+            }
         }
 
-        if (startsWith (p, end, "<?"))
-            return Refusal::processingInstruction;
-
-        flushText();
-
-        if (startsWith (p, end, "<![CDATA["))
-        {
-            const auto* const start = p + 9;
-            if ((p = after (start, end, "]]>")) == nullptr)
-                return malformed ("an unterminated CDATA section");
-            addElement ({}, { start, (size_t) (p - 3 - start) });
-            startText();
-            return Refusal::none;
-        }
-
-        if (startsWith (p, end, "<!"))
-            return Refusal::declaration;
-
-        if (startsWith (p, end, "</"))
-        {
-            p += 2;
-            const auto name = readName();
-            skipSpace();
-            if (p == end || *p != '>')
-                return malformed ("an unterminated end tag");
-            if (name != doc.elements[open.back().element].tag)
-                return malformed ("an end tag that does not match its start tag");
-            ++p;
-            open.pop_back();
-            startText();
-            return Refusal::none;
-        }
-
-        if (p + 1 == end || ! isNameStart (p[1]))
-            return malformed ("a '<' that starts no markup");
-
-        return readStartTag();
+        return {};
     }
-};
 
-//==============================================================================
-namespace
-{
-    Refusal parseInto (Document& document, int maxDepth, bool charactersChecked, juce::String& error)
+    juce::String toString (const char* text)
     {
-        Parser parser (document, maxDepth, charactersChecked);
-        const auto refusal = parser.run();
-        if (refusal != Refusal::none)
-            error = describe (refusal, parser.why);
-        return refusal;
+        return juce::String (juce::CharPointer_UTF8 (text));
     }
 
-    DocumentResult parse (std::string text, int maxDepth, bool charactersChecked)
+    // The framework's tree of a checked document. The depth is bounded by
+    // the check.
+    class TreeBuilder
     {
-        DocumentResult result;
-        result.document = Parser::makeDocument (std::move (text));
-        if (parseInto (*result.document, maxDepth, charactersChecked, result.error) != Refusal::none)
-            result.document.reset();
-        return result;
-    }
-}
+    public:
+        std::unique_ptr<juce::XmlElement> build (pugi::xml_node e)
+        {
+            const auto* const tag = e.name();
+            auto made = std::make_unique<juce::XmlElement> (juce::CharPointer_UTF8 (tag), juce::CharPointer_UTF8 (tag + std::strlen (tag)));
 
-const std::string_view* Document::findAttribute (const Element& e, std::string_view name) const noexcept
-{
-    for (auto* a = attributesBegin (e); a != attributesEnd (e); ++a)
-        if (a->name == name)
-            return &a->value;
-    return nullptr;
-}
+            for (auto a = e.first_attribute(); a; a = a.next_attribute())
+                made->setAttribute (identifierFor (a.name()), toString (a.value()));
 
-std::unique_ptr<juce::XmlElement> Document::toXmlElement() const
-{
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+            std::string text;
+            bool inText = false;
+
+            // Text runs that a comment split are one run, as the framework reads them.
+            const auto flushText = [&]
+            {
+                if (inText)
+                {
+                    auto run = toString (text.c_str());
+                    if (run.containsNonWhitespaceChars())
+                        children.emplace_back (juce::XmlElement::createTextElement (run));
+                }
+                text.clear();
+                inText = false;
+            };
+
+            for (auto c = e.first_child(); c; c = c.next_sibling())
+            {
+                switch (c.type())
+                {
+                    case pugi::node_pcdata:
+                        text += c.value();
+                        inText = true;
+                        break;
+
+                    case pugi::node_cdata:
+                        flushText();
+                        children.emplace_back (juce::XmlElement::createTextElement (toString (c.value())));
+                        break;
+
+                    case pugi::node_element:
+                        flushText();
+                        children.push_back (build (c));
+                        break;
+
+                    case pugi::node_null: case pugi::node_document: case pugi::node_comment:
+                    case pugi::node_pi: case pugi::node_declaration: case pugi::node_doctype:
+                        break;
+                }
+            }
+
+            flushText();
+
+            // Each child put in front of the others: one step per child.
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                made->prependChildElement (it->release());
+
+            return made;
+        }
+
+    private:
+        std::string lastName;
+        juce::Identifier lastIdentifier;
+
+        const juce::Identifier& identifierFor (const char* name)
+        {
+            if (lastIdentifier.isNull() || lastName != name)
+            {
+                lastName = name;
+                lastIdentifier = juce::Identifier (toString (name));
+            }
+            return lastIdentifier;
+        }
+    };
+
     // Every element constructor puts its tag in the global string pool, a
     // sorted array: tags pooled in sorted order are appended instead of
     // inserted, which for a large document is many times faster.
-    std::vector<juce::String> pooledTags;
-    if (elements.size() > 1024)
+    std::vector<juce::String> poolTags (pugi::xml_node root)
     {
         std::vector<std::string_view> tags;
-        tags.reserve (elements.size());
-        for (const auto& e : elements)
-            if (! e.isText())
-                tags.push_back (e.tag);
+
+        for (auto e = root;;)
+        {
+            if (e.type() == pugi::node_element)
+                tags.emplace_back (e.name());
+
+            if (auto child = e.first_child())
+            {
+                e = child;
+                continue;
+            }
+
+            while (e != root && ! e.next_sibling())
+                e = e.parent();
+
+            if (e == root)
+                break;
+
+            e = e.next_sibling();
+        }
+
+        std::vector<juce::String> pooled;
+        if (tags.size() <= 1024)
+            return pooled;
+
         std::sort (tags.begin(), tags.end());
         tags.erase (std::unique (tags.begin(), tags.end()), tags.end());
 
-        pooledTags.reserve (tags.size());
+        pooled.reserve (tags.size());
         for (const auto& tag : tags)
-            pooledTags.push_back (juce::StringPool::getGlobalPool().getPooledString (toString (tag)));
+            pooled.push_back (juce::StringPool::getGlobalPool().getPooledString (
+                juce::String (juce::CharPointer_UTF8 (tag.data()), juce::CharPointer_UTF8 (tag.data() + tag.size()))));
+        return pooled;
     }
+}
 
-    std::vector<std::unique_ptr<juce::XmlElement>> made (elements.size());
-    std::string_view lastName;
-    juce::Identifier lastIdentifier;
+//==============================================================================
+class DocumentReader
+{
+public:
+    // Texts of our documents hold no references; their line ends are "\r\n"
+    // between the elements, where pugixml keeps no text.
+    static constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_pi | pugi::parse_declaration
+                                               | pugi::parse_doctype | pugi::parse_fragment;
 
-    for (size_t i = 0; i < elements.size(); ++i)
+    static DocumentResult read (std::string text, int maxDepth, bool charactersChecked)
     {
-        const auto& e = elements[i];
+        DocumentResult result;
 
-        if (e.isText())
+        if (! charactersChecked)
         {
-            made[i].reset (juce::XmlElement::createTextElement (toString (e.text)));
-            continue;
+            if (const auto failure = checkCharacters (text); failure.failed())
+            {
+                result.error = describe (failure);
+                return result;
+            }
         }
 
-        made[i] = std::make_unique<juce::XmlElement> (juce::String::CharPointerType (e.tag.data()),
-                                                      juce::String::CharPointerType (e.tag.data() + e.tag.size()));
+        auto document = std::make_unique<Document>();
+        document->source = std::move (text);
+        auto& source = document->source;
+        const bool hasReferences = std::memchr (source.data(), '&', source.size()) != nullptr;
 
-        for (auto* a = attributesBegin (e); a != attributesEnd (e); ++a)
+        // Parsed in place, with the string's terminating zero as the end of the
+        // buffer (pugixml otherwise overwrites the last character with it).
+        const auto parsed = document->tree.load_buffer_inplace (source.data(), source.size() + 1, parseOptions, pugi::encoding_utf8);
+
+        const auto failure = parsed ? checkTree (*document, maxDepth, hasReferences)
+                                    : parseFailure (parsed, source);
+        if (failure.failed())
+            result.error = describe (failure);
+        else
+            result.document = std::move (document);
+
+        return result;
+    }
+
+private:
+    // One element among declarations and processing instructions; inside it
+    // no processing instruction, and the rules of each element's attributes
+    // and texts; nothing deeper than maxDepth. Iterative: a document may nest
+    // as deep as its size allows before the depth is looked at.
+    static Failure checkTree (Document& d, int maxDepth, bool hasReferences)
+    {
+        for (auto n = d.tree.first_child(); n; n = n.next_sibling())
         {
-            if (a->name != lastName || lastIdentifier.isNull())
+            switch (n.type())
             {
-                lastName = a->name;
-                lastIdentifier = juce::Identifier (juce::String::CharPointerType (a->name.data()),
-                                                   juce::String::CharPointerType (a->name.data() + a->name.size()));
+                case pugi::node_element:
+                    if (d.element)
+                        return malformed ("content after the document element");
+                    d.element = n;
+                    break;
+
+                case pugi::node_doctype:
+                    return { Refusal::declaration };
+
+                case pugi::node_pcdata:
+                case pugi::node_cdata:
+                    return malformed (d.element ? "content after the document element" : "text before the document element");
+
+                case pugi::node_null: case pugi::node_document: case pugi::node_comment:
+                case pugi::node_pi: case pugi::node_declaration:
+                    break;
+            }
+        }
+
+        if (! d.element)
+            return malformed ("no document element");
+
+        if (d.element.first_child())
+        {
+            Walker walker (maxDepth, hasReferences);
+            d.element.traverse (walker);
+            if (walker.failure.failed())
+                return walker.failure;
+        }
+
+        std::string scratch;
+        return checkAttributes (d.element, hasReferences, scratch);
+    }
+
+    // Everything under the document element, in document order (pugixml's
+    // walk is iterative), stopping at the first refusal.
+    struct Walker : public pugi::xml_tree_walker
+    {
+        Walker (int depthLimit, bool references) : maxDepth (depthLimit), hasReferences (references) {}
+
+        bool for_each (pugi::xml_node& n) override
+        {
+            switch (n.type())
+            {
+                case pugi::node_element:
+                    // The document element is level 1, its children level 2.
+                    if (depth() + 2 > maxDepth)
+                        failure = { Refusal::nesting };
+                    else
+                        failure = checkAttributes (n, hasReferences, scratch);
+                    break;
+
+                case pugi::node_pcdata:
+                    if (std::strpbrk (n.value(), "&\r") != nullptr)
+                    {
+                        failure = decode (n.value(), Kind::text, scratch);
+                        if (! failure.failed())
+                            n.set_value (scratch.c_str());
+                    }
+                    break;
+
+                case pugi::node_cdata:
+                    break;
+
+                case pugi::node_pi:
+                case pugi::node_declaration:
+                    failure = { Refusal::processingInstruction };
+                    break;
+
+                case pugi::node_null: case pugi::node_document: case pugi::node_comment: case pugi::node_doctype:
+                    failure = { Refusal::declaration };
+                    break;
             }
 
-            made[i]->setAttribute (lastIdentifier, toString (a->value));
+            return ! failure.failed();
         }
-    }
 
-    // Children in reverse document order, each put in front of its parent's
-    // others: one step per child.
-    for (auto i = made.size(); i-- > 1;)
-        made[elements[i].parent]->prependChildElement (made[i].release());
+        const int maxDepth;
+        const bool hasReferences;
+        Failure failure;
+        std::string scratch;
+    };
+};
 
-    return std::move (made.front());
+std::unique_ptr<juce::XmlElement> Document::toXmlElement() const
+{
+    const auto pooled = poolTags (element);
+    return TreeBuilder().build (element);
 }
 
 DocumentResult parseDocument (std::string text, int maxDepth)
 {
-    return parse (std::move (text), maxDepth, false);
+    return DocumentReader::read (std::move (text), maxDepth, false);
 }
 
 DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
@@ -842,7 +650,6 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
 
 DocumentResult parseDocumentBytes (std::string bytes)
 {
-    DocumentResult result;
     const auto filled = bytes.size();
     const auto* const data = reinterpret_cast<const unsigned char*> (bytes.data());
     const bool utf16 = filled >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe));
@@ -859,17 +666,18 @@ DocumentResult parseDocumentBytes (std::string bytes)
 
     // Text that is not UTF-8 is read as the framework reads it, as
     // Windows-1252.
-    const char* why = "";
-    const auto characters = checkCharacters (bytes, why);
-    if (characters == Refusal::utf8)
+    const auto characters = checkCharacters (bytes);
+    if (characters.refusal == Refusal::utf8)
         return parseDocument (convert());
-    if (characters != Refusal::none)
+
+    if (characters.failed())
     {
-        result.error = describe (characters, why);
+        DocumentResult result;
+        result.error = describe (characters);
         return result;
     }
 
-    return parse (std::move (bytes), maxNestingDepth, true);
+    return DocumentReader::read (std::move (bytes), maxNestingDepth, true);
 }
 
 namespace

@@ -2,23 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <pugixml.hpp>
+
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 // Reading and writing the XML documents the user saves and opens (parameter
-// files, curve files). A document is read from the file's text by a strict
-// parser of our own (the framework's parser is neither fast enough for a
-// parameter file nor safe on every text); a document is written to
-// a temporary file beside the target and moved over it only once every byte
-// is known to be on disk.
+// files, curve files). A document is read by pugixml (it never resolves
+// anything outside the text and parses without recursion) and then held to
+// the rules below; a document is written to a temporary file beside the
+// target and moved over it only once every byte is known to be on disk.
 namespace XmlFiles
 {
     // Far above any document this application writes (a parameter file with
-    // every data block is well under a megabyte).
+    // every data block is about 3 MB).
     inline constexpr juce::int64 maxDocumentBytes = 32 * 1024 * 1024;
 
     // Our documents nest two levels deep and give each element one or two
@@ -35,51 +33,30 @@ namespace XmlFiles
     };
 
     //==========================================================================
-    // A parsed document as views into its own copy of the text: elements in
-    // document order, each with its attributes and its first child and next
-    // sibling. Reading one costs no string pooling and one allocation per few
-    // thousand elements; toXmlElement builds the framework's tree from it.
+    // A parsed document: pugixml's tree over the document's own copy of the
+    // text. Every attribute value and every text holds its references decoded
+    // (texts with their line ends made "\n"); CDATA sections are as written.
     class Document
     {
     public:
-        static constexpr std::uint32_t none = 0xffffffffu;
+        Document() = default;
 
-        struct Attribute
-        {
-            std::string_view name, value;   // the value with its references decoded
-        };
+        // The document element.
+        pugi::xml_node root() const noexcept { return element; }
 
-        struct Element
-        {
-            std::string_view tag;    // empty for a text element
-            std::string_view text;   // a text element's content
-            std::uint32_t parent = none, firstChild = none, nextSibling = none;
-            std::uint32_t firstAttribute = 0, numAttributes = 0;
-
-            bool isText() const noexcept { return tag.empty(); }
-        };
-
-        const Element& root() const noexcept                     { return elements.front(); }
-        const Element& element (std::uint32_t index) const       { return elements[index]; }
-        std::size_t size() const noexcept                        { return elements.size(); }
-
-        const Attribute* attributesBegin (const Element& e) const noexcept { return attributes.data() + e.firstAttribute; }
-        const Attribute* attributesEnd (const Element& e) const noexcept   { return attributesBegin (e) + e.numAttributes; }
-
-        // The value of the element's attribute of that name, or nullptr.
-        const std::string_view* findAttribute (const Element& e, std::string_view name) const noexcept;
-
-        // The same tree as the framework's elements: tags, attributes in
-        // order, text elements.
+        // The same tree as the framework's parser makes of the text: tags,
+        // attributes in order, text runs (comments left out) that hold more
+        // than white space, CDATA sections.
         std::unique_ptr<juce::XmlElement> toXmlElement() const;
 
     private:
-        friend class Parser;
+        friend class DocumentReader;
 
         std::string source;
-        std::vector<Element> elements;
-        std::vector<Attribute> attributes;
-        std::deque<std::string> decoded;   // values and texts that differ from the source
+        pugi::xml_document tree;
+        pugi::xml_node element;
+
+        JUCE_DECLARE_NON_COPYABLE (Document)
     };
 
     struct DocumentResult
@@ -90,10 +67,13 @@ namespace XmlFiles
         explicit operator bool() const noexcept { return document != nullptr; }
     };
 
-    // Parses UTF-8 text strictly, in one pass: refuses text that is not valid
-    // UTF-8, a processing instruction inside the elements, a malformed
-    // character reference, a document type or other declaration, nesting
-    // deeper than maxDepth, and anything else that is not well-formed.
+    // Parses UTF-8 text and refuses text that is not valid UTF-8 or holds
+    // control characters, a document type or other declaration, a processing
+    // instruction inside the elements, a malformed or unknown reference,
+    // elements nested deeper than maxDepth, an element with more than
+    // maxAttributesPerElement attributes or one attribute twice, anything
+    // but white space, comments and processing instructions around the one
+    // document element, and anything else that is not well-formed.
     DocumentResult parseDocument (std::string text, int maxDepth = maxNestingDepth);
 
     // The same for a file, refusing one larger than maxBytes. A UTF-16 file
@@ -109,13 +89,6 @@ namespace XmlFiles
     // The documents above as the framework's element trees.
     ReadResult parseDocumentText (const juce::String& text, int maxDepth = maxNestingDepth);
     ReadResult readDocument (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes);
-
-    // The deepest element nesting of the text, scanning markup only (comments,
-    // CDATA sections and processing instructions are skipped). Stops early and
-    // returns a value above `limit` as soon as the nesting passes it; returns
-    // -1 when the text holds a declaration other than a comment or CDATA
-    // ("<!DOCTYPE", "<!ENTITY", ...).
-    int measureNesting (const juce::String& text, int limit);
 
     // The layout every saved document uses: XML declaration with version 1.0
     // and encoding "UTF-8", a document type text of one blank, lines wrapped

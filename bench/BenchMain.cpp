@@ -3,6 +3,7 @@
 // output, then the table of our figures beside the peers'.
 
 #include "Comparisons.h"
+#include "app/Allocator.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -162,10 +163,13 @@ bool BenchComparisons::addBudget (const std::string& title, const std::string& o
 
 // The parameter file benchmarks keep their own names.
 VELD72_COMPARE ("Parameter file save vs pugixml", "BM_SaveApp", "BM_SavePugixml", 2.0);
-VELD72_COMPARE ("Parameter file load vs pugixml", "BM_LoadApp", "BM_LoadPugixml", 0.0);
+VELD72_COMPARE ("Parameter file load vs pugixml parse and read", "BM_LoadApp", "BM_LoadPugixml", 1.5);
+VELD72_COMPARE ("Parameter file load vs pugixml's parse alone", "BM_LoadApp", "BM_ParsePugixml", 0.0);
+VELD72_BUDGET_WITH_PEER ("Parameter file save plus load", "BM_SaveAndLoadApp", 15.0e6, "BM_SaveAndLoadPugixml");
 
 int main (int argc, char** argv)
 {
+    Allocator::returnLargeBlocksToTheSystem();   // as the app does
     const PrivateHome home;
     const juce::ScopedJuceInitialiser_GUI juce;
 

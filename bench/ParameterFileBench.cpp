@@ -1,9 +1,12 @@
 // A full parameter file (about 84,000 elements, both power spectra present):
 // the save and the load as the application does them, against the same
-// document built, written, read and walked with pugixml. The pugixml runs
-// carry the ratio "app/pugixml" of the mean times. The save plus load is also
-// measured on documents of twice and four times the size (longer power
-// spectra), whose time per element shows whether it grows linearly.
+// document built, written, read and walked with pugixml, and against
+// pugixml's bare parse of the file the app saved (the app's load is that
+// parse plus its checks, the panel values, the cache files and the uploads).
+// The pugixml runs carry the ratio "app/pugixml" of the mean times. The save
+// plus load is also measured on documents of twice and four times the size
+// (longer power spectra), whose time per element shows whether it grows
+// linearly.
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -195,11 +198,11 @@ namespace
         ParameterDocument::loadFile (st.appFile, target, command);
     }
 
-    // Parses the same file and reads every element's value once.
-    std::int64_t pugiLoad (const FullState& st)
+    // Parses a file and reads every element's value once.
+    std::int64_t pugiLoad (const juce::File& file)
     {
         pugi::xml_document doc;
-        doc.load_file (st.appFile.getFullPathName().toRawUTF8());
+        doc.load_file (file.getFullPathName().toRawUTF8());
 
         std::int64_t sum = 0;
         for (auto node : doc.document_element().children())
@@ -233,7 +236,6 @@ namespace
         auto& st = state();
         appSave (st);
         Command command;   // no unit selected: the uploads are dropped
-        appLoad (st, command);   // the tag names are pooled from here on
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : s)
             appLoad (st, command);
@@ -247,39 +249,57 @@ namespace
         s.counters["elements"] = elements;
     }
 
-    // The framework's parser keeps every tag name in its global string pool
-    // (a sorted array): a load whose tags are not pooled yet, as the first
-    // load of a session, inserts some 84,000 names there.
-    void BM_LoadAppUnpooled (benchmark::State& s)
-    {
-        auto& st = state();
-        appSave (st);
-        Command command;
-        double seconds = 0;
-        for (auto _ : s)
-        {
-            s.PauseTiming();
-            juce::StringPool::getGlobalPool().garbageCollect();
-            s.ResumeTiming();
-
-            const auto start = std::chrono::steady_clock::now();
-            appLoad (st, command);
-            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        }
-        appTimes()["load, tags not pooled"] = seconds / (double) juce::jmax<benchmark::IterationCount> (1, s.iterations());
-    }
-
     void BM_LoadPugixml (benchmark::State& s)
     {
         auto& st = state();
         appSave (st);
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : s)
-            benchmark::DoNotOptimize (pugiLoad (st));
-        const auto seconds = meanSeconds (s, start);
-        reportRatio (s, "load", seconds);
-        if (const auto it = appTimes().find ("load, tags not pooled"); it != appTimes().end() && seconds > 0)
-            s.counters["unpooled/pugixml"] = it->second / seconds;
+            benchmark::DoNotOptimize (pugiLoad (st.appFile));
+        reportRatio (s, "load", meanSeconds (s, start));
+    }
+
+    // pugixml's parse of the same file with its default options, nothing read.
+    void BM_ParsePugixml (benchmark::State& s)
+    {
+        auto& st = state();
+        appSave (st);
+        const auto path = st.appFile.getFullPathName();
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : s)
+        {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize (doc.load_file (path.toRawUTF8()).status);
+        }
+        reportRatio (s, "load", meanSeconds (s, start));
+    }
+
+    // A full save and its load, as a user's "Save Parameter File" and "Load
+    // Parameter File" do them, against the same with pugixml.
+    void BM_SaveAndLoadApp (benchmark::State& s)
+    {
+        auto& st = state();
+        Command command;
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : s)
+        {
+            appSave (st);
+            appLoad (st, command);
+        }
+        appTimes()["save and load"] = meanSeconds (s, start);
+    }
+
+    void BM_SaveAndLoadPugixml (benchmark::State& s)
+    {
+        auto& st = state();
+        appSave (st);
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : s)
+        {
+            pugiSave (st);
+            benchmark::DoNotOptimize (pugiLoad (st.pugiFile));
+        }
+        reportRatio (s, "save and load", meanSeconds (s, start));
     }
 }
 
@@ -309,7 +329,7 @@ namespace
 
         std::size_t elements = 0;
         if (const auto document = XmlFiles::readDocumentFile (st.appFile))
-            elements = document.document->size() - 1;
+            elements = (std::size_t) std::distance (document.document->root().begin(), document.document->root().end());
         s.counters["elements"] = (double) elements;
         s.counters["ns/element"] = elements > 0 ? seconds * 1.0e9 / (double) elements : 0.0;
 
@@ -321,6 +341,8 @@ namespace
 BENCHMARK (BM_SaveApp)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SavePugixml)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LoadApp)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_LoadAppUnpooled)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LoadPugixml)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParsePugixml)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SaveAndLoadApp)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SaveAndLoadPugixml)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SaveAndLoadScaled)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-// Any text as a parameter file: the safe document reading, then the load into
-// the whole window's panels, headless. No unit is selected, so the uploads a
+// Any text as a parameter file: the document reading (pugixml and the checks
+// on its tree), then the load into the whole window's panels, headless, from
+// the parsed document as the file load does it. No unit is selected, so the uploads a
 // load makes go nowhere; the cache files it rewrites go to a private Music
 // folder.
 #include "FuzzHome.h"
@@ -36,10 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto parsed = XmlFiles::parseDocumentBytes (std::string (reinterpret_cast<const char*> (data), size));
     if (parsed.document == nullptr)
         return 0;
-    const auto root = parsed.document->toXmlElement();
 
     PanelLoadTarget target (*content);
-    ParameterDocument::load (*root, target, sendCommand);
+    ParameterDocument::load (*parsed.document, target, sendCommand);
 
     // What the load set must save again.
     (void) ParameterDocument::makePanelElements (collectPanelSettings (*content));

@@ -5,8 +5,10 @@
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -137,6 +139,24 @@ namespace
         }
     }
 
+    // Room for the device data's lines, from the cache files' sizes: a
+    // line of about forty characters for each word of four bytes. Reserved
+    // at once, the text is not copied again and again as it grows.
+    std::size_t expectedDeviceDataBytes (int spectrumCount)
+    {
+        juce::int64 fileBytes = 0;
+        const auto add = [&fileBytes] (const juce::String& path) { fileBytes += juce::jmax<juce::int64> (0, juce::File (path).getSize()); };
+
+        for (const auto* name : { CacheFiles::reg, CacheFiles::cross, CacheFiles::amplitude, CacheFiles::lmt, CacheFiles::psdL, CacheFiles::psdR })
+            add (CacheFiles::path (name));
+        for (int k = 1; k <= juce::jmin (spectrumCount, maxPointCount); ++k)
+            add (CacheFiles::spectrumPath (k));
+        for (int k : { 11, 12 })
+            add (CacheFiles::spectrumPath (k));
+
+        return (std::size_t) juce::jmin<juce::int64> (fileBytes * 10 + 4096, 256 * 1024 * 1024);
+    }
+
     [[maybe_unused]] bool endsWith (const juce::MemoryOutputStream& text, const juce::String& suffix)
     {
         const auto n = suffix.getNumBytesAsUTF8();
@@ -248,6 +268,7 @@ void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int s
     const char* const newLine = format.newLineChars != nullptr ? format.newLineChars : "\r\n";
 
     juce::MemoryOutputStream body;
+    body.preallocate (expectedDeviceDataBytes (spectrumCount));
     visitDeviceData (spectrumCount, progress, [&] (const juce::String& prefix, const char* attribute,
                                                    const std::vector<std::uint32_t>& words, const BeforeWord& beforeWord)
     {
@@ -284,6 +305,7 @@ void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int s
 juce::Result finishSave (juce::XmlElement& root, const juce::File& target, int spectrumCount, const Progress& progress)
 {
     juce::MemoryOutputStream text;
+    text.preallocate (expectedDeviceDataBytes (spectrumCount) + 64 * 1024);
     writeDocument (text, root, spectrumCount, progress);
     root.deleteAllChildElements();
 
@@ -319,48 +341,53 @@ namespace
     }
 
     //==========================================================================
-    // Attribute readers. A document from elsewhere may hold any text, so
+    // Attribute readers, over an attribute's UTF-8 text (empty when the
+    // attribute is missing). A document from elsewhere may hold any text, so
     // numbers are range-checked before they become ints or floats.
+    juce::String::CharPointerType charsOf (const char* text) noexcept { return juce::String::CharPointerType (text); }
 
     // The text is read as a wide integer and its low 32 bits kept:
     // "-2147483648" gives 0x80000000, and a foreign "4294967295" the same
     // word as "-1".
-    std::uint32_t wordOf (const juce::XmlElement& e, const char* attribute)
+    std::uint32_t wordOf (const char* text)
     {
-        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (e.getStringAttribute (attribute));
+        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
     }
 
-    int intOf (const juce::XmlElement& e, const juce::String& attribute)
+    int intOf (const char* text)
     {
-        const auto v = NumberText::toInt64 (e.getStringAttribute (attribute));
+        const auto v = NumberText::toInt64 (text);
         return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
     }
 
-    bool boolOf (const juce::XmlElement& e, const juce::String& attribute)
+    // As the framework reads a bool attribute: true when the first character
+    // after white space is one of "1tyTY".
+    bool boolOf (const char* text)
     {
-        return e.getBoolAttribute (attribute);
+        const auto first = *charsOf (text).findEndOfWhitespace();
+        return first == '1' || first == 't' || first == 'y' || first == 'T' || first == 'Y';
     }
 
     // Positions and slider values: finite and within a sane range.
-    double numberOf (const juce::XmlElement& e, const juce::String& attribute)
+    double numberOf (const char* text)
     {
-        const auto v = NumberText::toDouble (e.getStringAttribute (attribute));
+        const auto v = NumberText::toDouble (charsOf (text));
         return std::isfinite (v) ? juce::jlimit (-1.0e6, 1.0e6, v) : 0.0;
     }
 
     // Pixel positions and knob positions, which pass through float.
-    int smallIntOf (const juce::XmlElement& e, const juce::String& attribute)
+    int smallIntOf (const char* text)
     {
-        return juce::jlimit (-1000000, 1000000, intOf (e, attribute));
+        return juce::jlimit (-1000000, 1000000, intOf (text));
     }
 
     // The number that follows the first `skip` characters of the tag.
-    juce::int64 positionIn (const juce::String& tag, int skip)
+    juce::int64 positionIn (const char* tag, int skip)
     {
-        auto p = tag.getCharPointer();
+        auto p = charsOf (tag);
         for (int i = 0; i < skip && ! p.isEmpty(); ++i)
             ++p;
-        return NumberText::toInt64 (p);
+        return NumberText::toInt64 (p.getAddress());
     }
 
     bool storeAt (std::vector<std::uint32_t>& table, juce::int64 position, std::uint32_t word)
@@ -432,11 +459,9 @@ namespace
     };
 
     //==========================================================================
-    // The document element's children as the load reads them: a tag and the
-    // element whose attributes the readers take. A parsed tree gives its own
-    // elements; a parsed document lends one element that takes on the
-    // attributes of each child in turn, so that no tag goes through the
-    // framework's string pool.
+    // The document element's children as the load reads them: each child's
+    // tag and its attributes' texts, for the framework's tree and for a
+    // document as pugixml read it.
     class TreeChildren
     {
     public:
@@ -451,97 +476,157 @@ namespace
                 visit (e);
         }
 
-        static std::string_view tagView (Child c)        { return { c->getTagName().toRawUTF8(), c->getTagName().getNumBytesAsUTF8() }; }
-        static const juce::String& tag (Child c)        { return c->getTagName(); }
-        static const juce::XmlElement& element (Child c) { return *c; }
+        static std::string_view tagView (Child c) { return { c->getTagName().toRawUTF8(), c->getTagName().getNumBytesAsUTF8() }; }
+        static const char* tag (Child c)          { return c->getTagName().toRawUTF8(); }
+
+        static const char* attribute (Child c, const char* name) { return c->getStringAttribute (name).toRawUTF8(); }
+
+        // The attribute that, in a document of ours, an element of this
+        // kind carries first.
+        static const char* firstAttribute (Child c, const char* name) { return attribute (c, name); }
 
     private:
         const juce::XmlElement& root;
     };
 
+    bool sameText (const char* a, const char* b) noexcept
+    {
+        for (; *a == *b; ++a, ++b)
+            if (*a == 0)
+                return true;
+        return false;
+    }
+
     class DocumentChildren
     {
     public:
-        using Child = std::uint32_t;
+        using Child = pugi::xml_node;
 
-        explicit DocumentChildren (const XmlFiles::Document& d) : document (d) {}
+        explicit DocumentChildren (const XmlFiles::Document& d) : root (d.root()) {}
 
         template <typename Visit>
         void forEach (Visit&& visit) const
         {
-            for (auto i = document.root().firstChild; i != XmlFiles::Document::none; i = document.element (i).nextSibling)
-                visit (i);
+            for (auto c = root.first_child(); c; c = c.next_sibling())
+                if (c.type() == pugi::node_element)
+                    visit (c);
         }
 
-        std::string_view tagView (Child c) const { return document.element (c).tag; }
+        static std::string_view tagView (Child c) { return c.name(); }
+        static const char* tag (Child c)          { return c.name(); }
 
-        juce::String tag (Child c) const
-        {
-            const auto view = tagView (c);
-            if (view.empty())
-                return {};
-            return juce::String (juce::CharPointer_UTF8 (view.data()), juce::CharPointer_UTF8 (view.data() + view.size()));
-        }
+        static const char* attribute (Child c, const char* name) { return c.attribute (name).value(); }
 
-        const juce::XmlElement& element (Child c) const
+        static const char* firstAttribute (Child c, const char* name)
         {
-            if (lent != c)
-            {
-                lendAttributesOf (document.element (c));
-                lent = c;
-            }
-            return lender;
+            const auto first = c.first_attribute();
+            return sameText (first.name(), name) ? first.value() : attribute (c, name);
         }
 
     private:
-        const XmlFiles::Document& document;
-        mutable juce::XmlElement lender { "e" };
-        mutable Child lent = XmlFiles::Document::none;
-        mutable std::string_view lastName;
-        mutable juce::Identifier lastIdentifier;
-
-        static juce::String toString (std::string_view text)
-        {
-            if (text.empty())
-                return {};
-            return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
-        }
-
-        static bool sameName (const juce::String& name, std::string_view view)
-        {
-            return name.getNumBytesAsUTF8() == view.size() && std::memcmp (name.toRawUTF8(), view.data(), view.size()) == 0;
-        }
-
-        const juce::Identifier& identifierFor (std::string_view name) const
-        {
-            if (name != lastName || lastIdentifier.isNull())
-            {
-                lastName = name;
-                lastIdentifier = juce::Identifier (toString (name));
-            }
-            return lastIdentifier;
-        }
-
-        // Consecutive elements of a document mostly carry the same attribute
-        // names: then only the values change.
-        void lendAttributesOf (const XmlFiles::Document::Element& e) const
-        {
-            const auto* const begin = document.attributesBegin (e);
-            const auto count = (int) e.numAttributes;
-
-            bool sameNames = lender.getNumAttributes() == count;
-            for (int i = 0; sameNames && i < count; ++i)
-                sameNames = sameName (lender.getAttributeName (i), begin[i].name);
-
-            if (! sameNames)
-                lender.removeAllAttributes();
-
-            for (int i = 0; i < count; ++i)
-                lender.setAttribute (identifierFor (begin[i].name), toString (begin[i].value));
-        }
+        pugi::xml_node root;
     };
 
     bool contains (std::string_view tag, const char* part) { return tag.find (part) != std::string_view::npos; }
+
+    bool startsWith (const char* text, const char* prefix) noexcept
+    {
+        for (; *prefix != 0; ++text, ++prefix)
+            if (*text != *prefix)
+                return false;
+        return true;
+    }
+
+    // The value of the decimal digits that make up all of the text
+    // (saturating), or -1 when it is empty or holds anything else.
+    juce::int64 digitsValue (const char* text) noexcept
+    {
+        if (*text == 0)
+            return -1;
+
+        constexpr auto largest = (juce::uint64) std::numeric_limits<juce::int64>::max();
+        juce::uint64 value = 0;
+        for (; *text != 0; ++text)
+        {
+            if (*text < '0' || *text > '9')
+                return -1;
+            value = value > largest / 10u ? largest : value * 10u + (juce::uint64) (*text - '0');
+        }
+
+        return (juce::int64) juce::jmin (value, largest);
+    }
+
+    // Nearly every element of a document is one word of device data or of a
+    // spectrum: a name and a number ("amp17", "fft3120"). Such a tag meets
+    // no other rule of the load (no known name, no "circle", no other device
+    // data name), so it is told apart at once, with its position.
+    struct NumberedTag
+    {
+        enum Kind { other, device, spectrum, ignored };
+
+        Kind kind = other;
+        int index = 0;                 // the device data row, or the point number of a spectrum
+        juce::int64 position = 0;
+    };
+
+    NumberedTag classifyTag (const char* tag) noexcept
+    {
+        const auto device = [tag] (const char* name, std::size_t length, int row)
+        {
+            if (! startsWith (tag, name))
+                return NumberedTag {};
+            const auto position = digitsValue (tag + length);
+            return position < 0 ? NumberedTag {} : NumberedTag { NumberedTag::device, row, position };
+        };
+
+        // "fft" + point + position, "lrfft" + 11 or 12 + position; an empty
+        // position is position 0.
+        const auto spectrum = [tag] (std::size_t nameLength, int point, std::size_t prefixLength)
+        {
+            if (digitsValue (tag + nameLength) < 0)
+                return NumberedTag {};
+            if (point == 0)
+                return NumberedTag { NumberedTag::ignored, 0, 0 };
+            return NumberedTag { NumberedTag::spectrum, point, juce::jmax<juce::int64> (0, digitsValue (tag + prefixLength)) };
+        };
+
+        switch (tag[0])
+        {
+            case 'r': return device ("reg", 3, 0);
+            case 'c': return device ("cross", 5, 1);
+            case 'a': return device ("amp", 3, 2);
+            case 'p': return tag[1] == 's' && tag[2] == 'd' ? (tag[3] == 'l' ? device ("psdl", 4, 4) : device ("psdr", 4, 5)) : NumberedTag {};
+
+            case 'l':
+                if (tag[1] == 'm')
+                    return device ("lmtt", 4, 3);
+                if (! startsWith (tag, "lrfft"))
+                    return {};
+                return spectrum (5, startsWith (tag + 5, "11") ? 11 : startsWith (tag + 5, "12") ? 12 : 0, 7);
+
+            case 'f':
+                if (! startsWith (tag, "fft"))
+                    return {};
+                return spectrum (3, tag[3] >= '1' && tag[3] <= '9' ? tag[3] - '0' : 0, 4);
+
+            default:
+                return {};
+        }
+    }
+
+    template <typename Children>
+    void storeDeviceWord (const Children& children, typename Children::Child c, const DeviceDataRow& row,
+                          juce::int64 position, DeviceTables& tables, bool& deviceData)
+    {
+        auto& table = tables.*(row.table);
+        if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute))))
+        {
+            deviceData = true;
+
+            if (row.table == &DeviceTables::lmt && position == 7)
+                CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), table.data(), table.size());
+        }
+    }
 
     template <typename Children>
     void applyDeviceData (const Children& children, typename Children::Child c, DeviceTables& tables, bool& deviceData)
@@ -550,19 +635,11 @@ namespace
 
         for (const auto& row : deviceDataRows)
         {
-            if (! contains (view, row.contains))
-                continue;
-
-            auto& table = tables.*(row.table);
-            const auto position = positionIn (children.tag (c), row.skip);
-            if (storeAt (table, position, wordOf (children.element (c), row.attribute)))
+            if (contains (view, row.contains))
             {
-                deviceData = true;
-
-                if (row.table == &DeviceTables::lmt && position == 7)
-                    CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), table.data(), table.size());
+                storeDeviceWord (children, c, row, positionIn (children.tag (c), row.skip), tables, deviceData);
+                return;
             }
-            return;
         }
     }
 
@@ -577,57 +654,58 @@ namespace
             return;
         }
 
-        const auto& e = children.element (c);
-        const auto tag = children.tag (c);
+        const auto* const tag = children.tag (c);
+        const auto same = [&] { return children.attribute (c, tag); };
+        const auto text = [&] { return juce::String (charsOf (same())); };
 
         switch (*known)
         {
-            case Known::micGain:      t.setMlValue ((float) intOf (e, "ml")); break;
-            case Known::signal:       t.setNlValue ((float) intOf (e, "nl")); break;
-            case Known::m48v:         t.setM48v (boolOf (e, "m48vValue")); break;
-            case Known::en48v:        t.setEnable48vState (boolOf (e, "enable48v")); break;
-            case Known::muteStatus:   t.setMuteStatus1 (boolOf (e, "mute")); break;
-            case Known::bypassStatus: t.setByPassStatus (boolOf (e, "bypass")); break;
-            case Known::masterValue:  t.setMasterSliderValue ((float) intOf (e, tag)); break;
-            case Known::anaAes:       t.setAnalogComboValue (intOf (e, tag)); break;
-            case Known::clockSource:  t.setComboCSValue (intOf (e, tag)); break;
-            case Known::sampleClock:  t.setLabelSL (e.getStringAttribute (tag)); break;
-            case Known::stereoFormat: t.setComboSFValue (intOf (e, tag)); break;
-            case Known::with:         t.setComboSubValue (intOf (e, tag)); break;
-            case Known::amptitude:    t.setComboFilterValue (intOf (e, tag)); break;
+            case Known::micGain:      t.setMlValue ((float) intOf (children.attribute (c, "ml"))); break;
+            case Known::signal:       t.setNlValue ((float) intOf (children.attribute (c, "nl"))); break;
+            case Known::m48v:         t.setM48v (boolOf (children.attribute (c, "m48vValue"))); break;
+            case Known::en48v:        t.setEnable48vState (boolOf (children.attribute (c, "enable48v"))); break;
+            case Known::muteStatus:   t.setMuteStatus1 (boolOf (children.attribute (c, "mute"))); break;
+            case Known::bypassStatus: t.setByPassStatus (boolOf (children.attribute (c, "bypass"))); break;
+            case Known::masterValue:  t.setMasterSliderValue ((float) intOf (same())); break;
+            case Known::anaAes:       t.setAnalogComboValue (intOf (same())); break;
+            case Known::clockSource:  t.setComboCSValue (intOf (same())); break;
+            case Known::sampleClock:  t.setLabelSL (text()); break;
+            case Known::stereoFormat: t.setComboSFValue (intOf (same())); break;
+            case Known::with:         t.setComboSubValue (intOf (same())); break;
+            case Known::amptitude:    t.setComboFilterValue (intOf (same())); break;
 
-            case Known::m1mute:       t.setBandMute (1, boolOf (e, tag)); break;
-            case Known::m2mute:       t.setBandMute (2, boolOf (e, tag)); break;
-            case Known::m3mute:       t.setBandMute (3, boolOf (e, tag)); break;
-            case Known::m4mute:       t.setBandMute (4, boolOf (e, tag)); break;
-            case Known::freq1:        t.setFreq (1, intOf (e, tag)); break;
-            case Known::freq2:        t.setFreq (2, intOf (e, tag)); break;
-            case Known::freq3:        t.setFreq (3, intOf (e, tag)); break;
-            case Known::level1:       t.setBandLevel (1, (float) numberOf (e, tag)); break;
-            case Known::level3:       t.setBandLevel (3, (float) numberOf (e, tag)); break;
-            case Known::level5:       t.setBandLevel (5, (float) numberOf (e, tag)); break;
-            case Known::level7:       t.setBandLevel (7, (float) numberOf (e, tag)); break;
+            case Known::m1mute:       t.setBandMute (1, boolOf (same())); break;
+            case Known::m2mute:       t.setBandMute (2, boolOf (same())); break;
+            case Known::m3mute:       t.setBandMute (3, boolOf (same())); break;
+            case Known::m4mute:       t.setBandMute (4, boolOf (same())); break;
+            case Known::freq1:        t.setFreq (1, intOf (same())); break;
+            case Known::freq2:        t.setFreq (2, intOf (same())); break;
+            case Known::freq3:        t.setFreq (3, intOf (same())); break;
+            case Known::level1:       t.setBandLevel (1, (float) numberOf (same())); break;
+            case Known::level3:       t.setBandLevel (3, (float) numberOf (same())); break;
+            case Known::level5:       t.setBandLevel (5, (float) numberOf (same())); break;
+            case Known::level7:       t.setBandLevel (7, (float) numberOf (same())); break;
 
-            case Known::textNote:     t.setTextNote (e.getStringAttribute (tag)); break;
+            case Known::textNote:     t.setTextNote (text()); break;
 
             case Known::maxNum:
             {
                 // Point numbers above 9 cannot be told apart in the spectrum
                 // tags; a foreign document's value outside 0..9 is not used.
-                const auto n = intOf (e, tag);
+                const auto n = intOf (same());
                 if (n >= 0 && n <= maxPointCount)
                     maxNum = n;
                 break;
             }
 
-            case Known::lmt1:         t.setLmtValue (1, (float) smallIntOf (e, tag)); break;
-            case Known::lmt2:         t.setLmtValue (2, (float) smallIntOf (e, tag)); break;
-            case Known::lmt3:         t.setLmtValue (3, (float) smallIntOf (e, tag)); break;
-            case Known::lmt4:         t.setLmtValue (4, (float) smallIntOf (e, tag)); break;
-            case Known::lmt5:         t.setLmtValue (5, (float) smallIntOf (e, tag)); break;
-            case Known::lmt6:         t.setLmtValue (6, (float) smallIntOf (e, tag)); break;
-            case Known::comid:        t.setComboLmtValue (intOf (e, tag)); break;
-            case Known::lmtbypass:    t.setLmtBypass (boolOf (e, tag)); break;
+            case Known::lmt1:         t.setLmtValue (1, (float) smallIntOf (same())); break;
+            case Known::lmt2:         t.setLmtValue (2, (float) smallIntOf (same())); break;
+            case Known::lmt3:         t.setLmtValue (3, (float) smallIntOf (same())); break;
+            case Known::lmt4:         t.setLmtValue (4, (float) smallIntOf (same())); break;
+            case Known::lmt5:         t.setLmtValue (5, (float) smallIntOf (same())); break;
+            case Known::lmt6:         t.setLmtValue (6, (float) smallIntOf (same())); break;
+            case Known::comid:        t.setComboLmtValue (intOf (same())); break;
+            case Known::lmtbypass:    t.setLmtBypass (boolOf (same())); break;
 
             // Curve and response view tags: none of these contains a device
             // data name either.
@@ -640,76 +718,83 @@ namespace
     template <typename Children>
     void applyCurveValue (const Children& children, typename Children::Child c, std::optional<Known> known, LoadTarget& t)
     {
+        const auto attribute = [&] (const char* name) { return children.attribute (c, name); };
+
         if (! known.has_value())
         {
             if (contains (children.tagView (c), "circle"))
-            {
-                const auto& e = children.element (c);
-                t.addCurvePoint (smallIntOf (e, "x"), smallIntOf (e, "y"));
-            }
+                t.addCurvePoint (smallIntOf (attribute ("x")), smallIntOf (attribute ("y")));
             return;
         }
 
-        const auto& e = children.element (c);
-
         switch (*known)
         {
-            case Known::red:          t.setCursor ('r', smallIntOf (e, "red")); break;
-            case Known::green:        t.setCursor ('g', smallIntOf (e, "green")); break;
-            case Known::blue:         t.setCursor ('b', smallIntOf (e, "blue")); break;
-            case Known::p1:           t.setEndPointLevel (1, (int) numberOf (e, "p1y")); break;
-            case Known::p2:           t.setEndPointLevel (2, (int) numberOf (e, "p2y")); break;
-            case Known::currentPos:   t.setCurrentPos ((float) numberOf (e, "currentPos")); break;
-            case Known::currentPosH:  t.setCurrentPosH ((float) numberOf (e, "currentPosH")); break;
+            case Known::red:          t.setCursor ('r', smallIntOf (attribute ("red"))); break;
+            case Known::green:        t.setCursor ('g', smallIntOf (attribute ("green"))); break;
+            case Known::blue:         t.setCursor ('b', smallIntOf (attribute ("blue"))); break;
+            case Known::p1:           t.setEndPointLevel (1, (int) numberOf (attribute ("p1y"))); break;
+            case Known::p2:           t.setEndPointLevel (2, (int) numberOf (attribute ("p2y"))); break;
+            case Known::currentPos:   t.setCurrentPos ((float) numberOf (attribute ("currentPos"))); break;
+            case Known::currentPosH:  t.setCurrentPosH ((float) numberOf (attribute ("currentPosH"))); break;
             default: break;
         }
     }
 
-    // The children of each spectrum in document order: those whose tags
-    // start with "fft1".."fft9", "lrfft11" and "lrfft12" (at most one of them).
-    template <typename Child>
-    struct SpectrumChildren
+    // The words of each spectrum in document order, each with its position:
+    // from the elements whose tags start with "fft1".."fft9", "lrfft11" and
+    // "lrfft12" (at most one of them).
+    struct SpectrumWords
     {
-        std::vector<Child> points[maxPointCount + 1];
-        std::vector<Child> lr11, lr12;
-
-        void add (std::string_view tag, Child c)
+        struct Word
         {
+            juce::int64 position;
+            std::uint32_t word;
+        };
+
+        std::vector<Word> points[maxPointCount + 1];
+        std::vector<Word> lr11, lr12;
+
+        template <typename Children>
+        void add (const Children& children, typename Children::Child c, std::string_view tag)
+        {
+            const auto take = [&] (std::vector<Word>& words, int prefixLength)
+            {
+                words.push_back ({ positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, "fftValue")) });
+            };
+
             if (tag.size() >= 4 && tag.compare (0, 3, "fft") == 0 && tag[3] >= '1' && tag[3] <= '9')
-                points[tag[3] - '0'].push_back (c);
+                take (points[tag[3] - '0'], 4);
             else if (tag.compare (0, 7, "lrfft11") == 0)
-                lr11.push_back (c);
+                take (lr11, 7);
             else if (tag.compare (0, 7, "lrfft12") == 0)
-                lr12.push_back (c);
+                take (lr12, 7);
         }
 
-        const std::vector<Child>& of (int number) const
+        std::vector<Word>& of (int number)
         {
             return number == 11 ? lr11 : number == 12 ? lr12 : points[number];
         }
     };
 
-    // Rewrites the spectrum cache file of one point from its elements, in
+    // Rewrites the spectrum cache file of one point from its words, in
     // document order, then uploads it. The file is replaced only once whole
     // (a full disk keeps the old one); nothing happens for a file that cannot
     // be created.
-    template <typename Children>
-    void loadSpectrum (const Children& children, const std::vector<typename Children::Child>& elements, int number, int prefixLength,
+    void loadSpectrum (const std::vector<SpectrumWords::Word>& words, int number,
                        std::vector<std::uint32_t>& table, Command& command)
     {
         std::fill (table.begin(), table.end(), 0u);
 
         std::vector<std::uint8_t> bytes;
-        bytes.reserve (elements.size() * 4);
+        bytes.reserve (words.size() * 4);
 
-        for (const auto c : elements)
+        for (const auto& w : words)
         {
-            const auto word = wordOf (children.element (c), "fftValue");
-            if (! storeAt (table, positionIn (children.tag (c), prefixLength), word))
+            if (! storeAt (table, w.position, w.word))
                 continue;
 
             std::uint8_t wordBytes[4];
-            CacheFiles::wordToBytes (word, wordBytes);
+            CacheFiles::wordToBytes (w.word, wordBytes);
             bytes.insert (bytes.end(), wordBytes, wordBytes + 4);
         }
 
@@ -729,15 +814,35 @@ namespace
         int maxNum = 0;
         bool deviceData = false;
         DeviceTables tables;
-        SpectrumChildren<typename Children::Child> spectra;
+        SpectrumWords spectra;
 
         children.forEach ([&] (typename Children::Child c)
         {
+            const auto* const tagText = children.tag (c);
+            const auto numbered = classifyTag (tagText);
+
+            switch (numbered.kind)
+            {
+                case NumberedTag::device:
+                    storeDeviceWord (children, c, deviceDataRows[numbered.index], numbered.position, tables, deviceData);
+                    return;
+
+                case NumberedTag::spectrum:
+                    spectra.of (numbered.index).push_back ({ numbered.position, wordOf (children.firstAttribute (c, "fftValue")) });
+                    return;
+
+                case NumberedTag::ignored:
+                    return;
+
+                case NumberedTag::other:
+                    break;
+            }
+
             const auto tag = children.tagView (c);
             const auto known = knownTag (tag);
             applyCurveValue (children, c, known, target);
             applyPanelValue (children, c, known, target, maxNum, tables, deviceData);
-            spectra.add (tag, c);
+            spectra.add (children, c, tag);
         });
 
         command.sendMNCommand (maxNum);
@@ -745,11 +850,11 @@ namespace
 
         std::vector<std::uint32_t> spectrumTable (8192);
         for (int n = 1; n <= maxNum; ++n)
-            loadSpectrum (children, spectra.of (n), n, 4, spectrumTable, command);
+            loadSpectrum (spectra.of (n), n, spectrumTable, command);
         target.wakeResponseView (maxNum);
 
         for (int n : { 11, 12 })
-            loadSpectrum (children, spectra.of (n), n, 7, spectrumTable, command);
+            loadSpectrum (spectra.of (n), n, spectrumTable, command);
         target.wakeResponseView (12);
         target.repaintViews();
 
@@ -767,6 +872,11 @@ void load (const juce::XmlElement& root, LoadTarget& target, Command& command)
     loadChildren (TreeChildren (root), target, command);
 }
 
+void load (const XmlFiles::Document& document, LoadTarget& target, Command& command)
+{
+    loadChildren (DocumentChildren (document), target, command);
+}
+
 juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command)
 {
     if (! file.existsAsFile())
@@ -778,7 +888,7 @@ juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& comm
     if (! read)
         return juce::Result::fail (describeFailure (Action::load, file, read.error));
 
-    loadChildren (DocumentChildren (*read.document), target, command);
+    load (*read.document, target, command);
     return juce::Result::ok();
 }
 

@@ -9,6 +9,8 @@
 
 class Command;
 
+namespace XmlFiles { class Document; }
+
 // The parameter file: the panels' settings (elements 1-42) followed by the
 // unit's data blocks copied from the cache files, one element per word.
 namespace ParameterDocument
@@ -118,6 +120,10 @@ namespace ParameterDocument
     // Words for positions outside their table, and a "maxNum" outside
     // 0..maxPointCount, come from documents written elsewhere and are not used.
     void load (const juce::XmlElement& root, LoadTarget& target, Command& command);
+
+    // The same for a document as the file reader reads it (what loadFile does
+    // once the file is read).
+    void load (const XmlFiles::Document& document, LoadTarget& target, Command& command);
 
     // Reads the file and loads it. A missing file or one that is not a
     // well-formed document changes nothing; the error message is then the

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
+#include <map>
 #include <gtest/gtest.h>
 
+#include "app/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 #include "panels/ParameterDocument.h"
@@ -594,4 +596,76 @@ TEST_F (ParameterLoadCases, FilesThatCannotBeLoadedChangeNothing)
     EXPECT_EQ (loadFile (missing, target, command).getErrorMessage(),
                "There was an error while trying to load the file: \n" + missing.getFullPathName() + "\n\nThe file doesn't exist");
     EXPECT_EQ (loadFailedTitle(), "Failed to open file...");
+}
+
+//==============================================================================
+namespace
+{
+    // Everything a load did: the panel calls, what reached the unit, and the
+    // cache files it wrote.
+    struct LoadOutcome
+    {
+        std::vector<std::string> calls, sent;
+        std::map<std::string, std::vector<std::uint32_t>> files;
+
+        bool operator== (const LoadOutcome& o) const { return calls == o.calls && sent == o.sent && files == o.files; }
+    };
+
+    class LoadPaths : public ParameterLoad
+    {
+    protected:
+        template <typename Load>
+        LoadOutcome outcomeOf (Load&& doLoad)
+        {
+            CacheFiles::getCacheDirectory().deleteRecursively();
+            CacheFiles::ensureCacheDirectory();
+            target.calls.clear();
+            doLoad();
+
+            LoadOutcome o;
+            o.calls = target.calls;
+            o.sent = describeAll (unit.drain (20));
+            for (const auto& f : CacheFiles::getCacheDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+                o.files[f.getFileName().toStdString()] = fileWords (f.getFullPathName());
+            return o;
+        }
+    };
+}
+
+// The app loads from pugixml's tree, telling data tags apart at once; the
+// framework's tree goes through the same rules. Both give the same load,
+// for tags at the edges of those rules too.
+TEST_F (LoadPaths, TheDocumentAndTheFrameworksTreeLoadAlike)
+{
+    const char* const documents[] = {
+        R"(<allValue><maxNum maxNum="3"/><fft10 fftValue="1"/><fft1 fftValue="9"/><fft110 fftValue="5"/><fft0123 fftValue="4"/>
+           <fft3 fftValue="8"/><fft31402 fftValue="7"/><fft399999999999999999999 fftValue="6"/><fft1x fftValue="3"/>
+           <lrfft11 fftValue="2"/><lrfft112 fftValue="-2"/><lrfft1 fftValue="1"/><lrfft13 fftValue="1"/><lrfft120 fftValue="12"/></allValue>)",
+        R"(<allValue><reg5 regValue="5"/><xreg6 regValue="6"/><reg regValue="1"/><reg007 regValue=" 7"/><reg8 other="1" regValue="8"/>
+           <cross215 crossValue="-1"/><amp8191 ampValue="4294967295"/><amptitude amptitude="2"/><ampl3 ampValue="3"/>
+           <lmtt7 lmtPara="1"/><lmt1 lmt1="4"/><lmtt0 lmtPara="2"/><lmtt7 lmtPara="3"/>
+           <psdl0 psdlValue="+9"/><psdr32771 psdrValue="-9"/><psdx1 psdlValue="1"/><psd psdlValue="1"/><psdl psdlValue="2"/></allValue>)",
+        R"(<allValue><circle0 x="1" y="2"/><p1 p1y="3.9"/><micGain ml="12"/><reg1regValue regValue="1"/><fftcircle x="4" y="5"/>
+           <crosscircle crossValue="6" x="7" y="8"/><fft2reg regValue="9" fftValue="10"/><maxNum maxNum="2"/><textNote textNote="a&amp;b"/></allValue>)",
+    };
+
+    for (const auto* text : documents)
+    {
+        const auto tree = outcomeOf ([&]
+        {
+            const auto root = parse (text);
+            ASSERT_NE (root, nullptr);
+            load (*root, target, command);
+        });
+
+        const auto document = outcomeOf ([&]
+        {
+            const auto parsed = XmlFiles::parseDocument (text);
+            ASSERT_TRUE (parsed) << parsed.error;
+            load (*parsed.document, target, command);
+        });
+
+        EXPECT_TRUE (document == tree) << text;
+        EXPECT_GT (tree.sent.size(), 1u) << text;
+    }
 }

@@ -158,6 +158,10 @@ namespace
             { "a PI in text", "<a>t<?x?></a>", "processing instruction" },
             { "a doctype", "<!DOCTYPE a><a/>", "document type declaration" },
             { "a declaration in an element", "<a><!ELEMENT a ANY></a>", "document type declaration" },
+            { "a doctype after the document element", "<a/><!DOCTYPE a>", "document type declaration" },
+            { "a lower-case doctype", "<!doctype a><a/>", "document type declaration" },
+            { "an entity declaration in an element", "<a><!ENTITY e 'x'></a>", "document type declaration" },
+            { "a doctype in an element", "<a><!DOCTYPE a></a>", "document type declaration" },
             { "an unterminated reference", "<a>&#x41</a>", "malformed character reference" },
             { "a reference to nothing", "<a v='&#0;'/>", "malformed character reference" },
             { "a surrogate reference", "<a>&#xDFFF;</a>", "malformed character reference" },
@@ -169,17 +173,17 @@ namespace
             { "mismatched end tag", "<a><b></c></a>", "does not match" },
             { "unclosed element", "<a><b/>", "never closed" },
             { "unterminated tag", "<a x='1'", "unterminated" },
-            { "unterminated value", "<a x='1/>", "unterminated attribute value" },
+            { "unterminated value", "<a x='1/>", "a malformed attribute, at byte 6" },
             { "unterminated comment", "<a><!-- x</a>", "unterminated comment" },
             { "unterminated CDATA", "<a><![CDATA[x</a>", "unterminated CDATA" },
-            { "an unquoted value", "<a x=1/>", "without quotes" },
-            { "attributes run together", "<a x='1'y='2'/>", "white space" },
+            { "an unquoted value", "<a x=1/>", "a malformed attribute, at byte 5" },
+            { "attributes run together", "<a x='1'y='2'/>", "a malformed attribute, at byte 8" },
             { "a repeated attribute", "<a x='1' x='2'/>", "twice" },
             { "too many attributes", withAttributes (65), "too many attributes" },
-            { "a space after '<'", "< a/>", "no document element" },
+            { "a space after '<'", "< a/>", "a '<' that starts no markup" },
             { "a second document element", "<a/><b/>", "after the document element" },
             { "text after the document element", "<a/>x", "after the document element" },
-            { "text before the document element", "x<a/>", "no document element" },
+            { "text before the document element", "x<a/>", "text before the document element" },
             { "nothing", "", "no document element" },
             { "only a comment", "<!-- -->", "no document element" },
         };
@@ -243,30 +247,21 @@ namespace
         expectSameTreeAsTheFramework (document.toString (XmlFiles::documentFormat()), "a written document");
     }
 
+    // The document the parameter load walks: pugixml's nodes, values decoded.
     TEST (XmlFiles, DocumentsGiveTheirElementsInOrder)
     {
-        const auto result = XmlFiles::parseDocument ("<r><a x='1' y='&lt;'/>t<b/></r>");
-        ASSERT_TRUE (result);
-        const auto& d = *result.document;
+        const auto result = XmlFiles::parseDocument ("<r><a x='1' y='&lt;&#x42;'/>t&amp;<!-- c -->u<b/></r>");
+        ASSERT_TRUE (result) << result.error;
+        const auto root = result.document->root();
+        EXPECT_STREQ (root.name(), "r");
 
         std::vector<std::string> seen;
-        for (auto i = d.root().firstChild; i != XmlFiles::Document::none; i = d.element (i).nextSibling)
-            seen.emplace_back (d.element (i).isText() ? "'" + std::string (d.element (i).text) + "'" : std::string (d.element (i).tag));
-        EXPECT_EQ (seen, (std::vector<std::string> { "a", "'t'", "b" }));
+        for (auto c = root.first_child(); c; c = c.next_sibling())
+            seen.emplace_back (c.type() == pugi::node_element ? c.name() : "'" + std::string (c.value()) + "'");
+        EXPECT_EQ (seen, (std::vector<std::string> { "a", "'t&'", "'u'", "b" }));
 
-        const auto& a = d.element (d.root().firstChild);
-        ASSERT_NE (d.findAttribute (a, "y"), nullptr);
-        EXPECT_EQ (*d.findAttribute (a, "y"), "<");
-        EXPECT_EQ (d.findAttribute (a, "z"), nullptr);
-    }
-
-    TEST (XmlFiles, NestingIsMeasuredOnTheText)
-    {
-        EXPECT_EQ (XmlFiles::measureNesting ("<a><b/><c><d x='>'/></c></a>", 10), 2);   // empty elements open no level
-        EXPECT_EQ (XmlFiles::measureNesting (nested (1000), 10), 11);   // stops once past the limit
-        EXPECT_EQ (XmlFiles::measureNesting ("<?xml version=\"1.0\"?><a><b/></a>", 10), 1);
-        EXPECT_EQ (XmlFiles::measureNesting ("<!DOCTYPE a><a/>", 10), -1);
-        EXPECT_EQ (XmlFiles::measureNesting ("<a><!-- never closed", 10), 1);
+        EXPECT_STREQ (root.child ("a").attribute ("y").value(), "<B");
+        EXPECT_FALSE (root.child ("a").attribute ("z"));
     }
 
     TEST (XmlFiles, ReadsFilesWithinTheSizeLimit)

@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   iproute2 procps
+  lintian desktop-file-utils appstream librsvg2-bin dpkg-dev file
 )
 
 missing=()

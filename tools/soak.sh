@@ -36,9 +36,40 @@ grep -q ready "$TMP/unit.log" || { echo "the unit did not start:"; cat "$TMP/uni
 # No window: a display that cannot exist keeps the framework from using one.
 mkdir -p "$TMP/home"
 $VELD72_SUDO env HOME="$TMP/home" DISPLAY=":59999" ip netns exec "$P-app" timeout "$LIMIT" \
-  "$DRIVER" soak --seconds "$SECONDS_TO_RUN" --speed "$SPEED" --folder "$TMP/files" >"$TMP/app.txt" 2>&1
+  "$DRIVER" soak --seconds "$SECONDS_TO_RUN" --speed "$SPEED" --folder "$TMP/files" >"$TMP/app.txt" 2>&1 &
+RUNNER=$!
+
+# Where the driver's resident memory is, every 30 s, read from outside: the
+# main heap, the other anonymous memory (thread arenas, large blocks), and
+# mapped files (code, fonts).
+driver_pid() {
+  local p
+  for p in $($VELD72_SUDO ip netns pids "$P-app" 2>/dev/null); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "veld72-app-driv" ] && { echo "$p"; return; }
+  done
+}
+memory_line() {   # memory_line PID SECONDS
+  $VELD72_SUDO awk -v t="$2" '
+    /^[0-9a-f]+-[0-9a-f]+ / { name = (NF >= 6) ? $6 : "" }
+    /^Rss:/ { if (name == "[heap]") heap += $2; else if (name == "") anon += $2; else if (name !~ /^\[/) file += $2; else other += $2; all += $2 }
+    END { printf "memory at %d s: resident %d kB: main heap %d, other anonymous %d, mapped files %d, stack and kernel %d\n", t, all, heap, anon, file, other }
+  ' "/proc/$1/smaps" 2>/dev/null
+}
+START=$(date +%s)
+NEXT=30
+while kill -0 "$RUNNER" 2>/dev/null; do
+  sleep 1
+  now=$(( $(date +%s) - START ))
+  if [ "$now" -ge "$NEXT" ]; then
+    pid=$(driver_pid)
+    [ -n "$pid" ] && memory_line "$pid" "$now" >>"$TMP/memory.txt"
+    NEXT=$(( NEXT + 30 ))
+  fi
+done
+wait "$RUNNER"
 DRIVER_STATUS=$?
 echo "--- app driver"; cat "$TMP/app.txt"; echo "---"
+[ -s "$TMP/memory.txt" ] && { cat "$TMP/memory.txt"; echo "---"; }
 
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }

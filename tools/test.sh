@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the suite, the suite again under
+# Installs, builds and runs every test: the suite, the Debian package built
+# and checked (tools/package.sh --check), the suite again under
 # AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer,
 # and each fuzz target for a bounded time.
 #   VELD72_FUZZ_SECONDS   seconds per fuzz target (default 60)
-#   VELD72_QUICK=1        the plain suite only
+#   VELD72_QUICK=1        the plain suite and the package only
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELD72_BUILD_DIR:-$ROOT/build}"
@@ -11,6 +12,7 @@ bash "$ROOT/tools/build.sh"
 
 status=0
 (cd "$BUILD" && ctest --output-on-failure --timeout 600) || status=1
+bash "$ROOT/tools/package.sh" --check || status=1
 
 if [ "${VELD72_QUICK:-0}" != "1" ]; then
   bash "$ROOT/tools/sanitize.sh" address || status=1

@@ -27,6 +27,7 @@
 // level reports and the status polls go on. It prints the cycles, what was
 // lost, how the meters and polls kept up, and the resident size over time.
 
+#include "app/Allocator.h"
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
@@ -610,6 +611,8 @@ namespace
 
 int main (int argc, char** argv)
 {
+    Allocator::returnLargeBlocksToTheSystem();   // as the app does
+
     juce::StringArray args;
     for (int k = 1; k < argc; ++k)
         args.add (argv[k]);
