@@ -2,6 +2,7 @@
 
 #include "views/CurveFile.h"
 #include "views/HouseCurve.h"
+#include "views/MeasurementExport.h"
 
 #include "app/MainComponent.h"
 #include "link/DiscoveryAlerts.h"
@@ -461,6 +462,7 @@ void TopComponent::fileMenuItemChosen (int result)
 
 void TopComponent::addMeasurementMenuItems (juce::PopupMenu& menu) const
 {
+    menu.addItem (exportMeasurementsMenuItem, MeasurementExport::menuText());
     menu.addItem (loadHouseCurveMenuItem, HouseCurve::menuText());
 }
 
@@ -472,6 +474,7 @@ bool TopComponent::measurementMenuItemChosen (int result)
 
     switch (result)
     {
+        case exportMeasurementsMenuItem: MeasurementExport::chooseAndExport (content->getCenter().getResponseView()); return true;
         case loadHouseCurveMenuItem: HouseCurve::chooseAndLoad (content->getCenter().getCurveEditor()); return true;
         default: return false;
     }

@@ -8,6 +8,7 @@
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
 #include "views/HouseCurve.h"
+#include "views/MeasurementExport.h"
 
 #include <atomic>
 #include <thread>
@@ -415,5 +416,5 @@ TEST_F (TopBar, FileMenuTicksTheLastChoice)
         names.push_back (it.getItem().text);
     EXPECT_THAT (names, ElementsAre ("Save Target Curve File", "Load Target Curve File", "Save Parameter File",
                                      "Load Parameter File", "update File", "", TopComponent::addUnitMenuText(),
-                                     HouseCurve::menuText()));
+                                     MeasurementExport::menuText(), HouseCurve::menuText()));
 }
