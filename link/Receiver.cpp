@@ -667,4 +667,7 @@ void Receiver::handleMN (const juce::OSCMessage& m)
 
     FrequencyResponseAndCrossoverComponent::mydisplayMode = dataStream.getDisplayMode();
     waitFftEvent.signal();
+
+    if (onSpectrumArrived)
+        onSpectrumArrived();
 }
