@@ -5,6 +5,7 @@
 //   veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS]
 //   veld72-app-driver soak --seconds S [--speed N] [--folder DIR]
 //   veld72-app-driver lossy [--seconds S] [--speed N]
+//   veld72-app-driver pointcheck [--speed N] [--timeout-ms MS] [--export DIR] [--snapshots DIR]
 //
 // It finds and selects the first unit, switches "Measure ON", measures the
 // five points, presses "Compute", then shapes a target curve and applies it,
@@ -17,6 +18,12 @@
 // the first, and a curve file saved and loaded back; all the while the unit's
 // level reports and the status polls go on. It prints the cycles, what was
 // lost, how the meters and polls kept up, and the resident size over time.
+//
+// "pointcheck" selects the unit, measures the five points and presses
+// "Compute"; it prints the points the check names ("flagged N" and the
+// sentence) after the points and again after "Compute", and whether
+// "Compute" ran. With --export it writes the measurements into DIR as
+// "Export Measurements…" does.
 
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
@@ -26,6 +33,7 @@
 #include "panels/PanelLoadTarget.h"
 #include "panels/ParameterDocument.h"
 #include "views/CurveFile.h"
+#include "views/MeasurementExport.h"
 
 #include <iostream>
 
@@ -504,6 +512,82 @@ namespace
     }
 }
 
+namespace
+{
+    void printPointFindings (const BottomMeasureComponent& panel, const juce::String& when)
+    {
+        printLine ("findings " + when + " " + juce::String ((int) panel.getPointFindings().size()));
+        for (const auto& f : panel.getPointFindings())
+            printLine ("flagged " + juce::String (f.point) + " " + f.sentence);
+    }
+
+    int pointCheck (const juce::StringArray& args)
+    {
+        const int speed = juce::jmax (1, optionText (args, "--speed", "1").getIntValue());
+        const int timeoutMs = optionText (args, "--timeout-ms", "60000").getIntValue();
+        const auto exportDir = optionText (args, "--export", {});
+        const auto snapshotDir = optionText (args, "--snapshots", {});
+
+        CacheFiles::ensureCacheDirectory();
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (
+            Fonts::chooseSansSerifTypefaceName (juce::Font::findAllTypefaceNames()));
+
+        MainContentComponent content;
+        auto& panel = content.getBottomMeasure();
+        auto& view = content.getCenter().getResponseView();
+
+        panel.setClockSpeed (speed);
+        panel.setWarningPresenter (alert);
+        RightComponent::showWarning = alert;
+        pump (100);
+
+        if (! selectFirstUnit (content))
+            return 1;
+
+        for (int point = 1; point <= 5; ++point)
+        {
+            panel.pointClicked ({ 20.0f + 35.0f * (float) (point - 1), 50.0f });
+            const bool drawn = waitFor ([&] { return ! curves[point - 1].path->isEmpty() && view.getIsPrepared(); }, timeoutMs);
+            waitFor ([&] { return panel.getSequence().getRunningPhase() == 0; }, timeoutMs);
+            printLine ("point " + juce::String (point) + (drawn ? " drawn" : " not drawn"));
+        }
+
+        printPointFindings (panel, "after the points");
+        printLine ("advice shown " + juce::String (panel.getPointAdvice().isVisible() ? "yes" : "no"));
+
+        panel.computeClicked();
+        const bool computing = panel.getSequence().getRunningPhase() == MeasureSequence::processing;
+        printLine ("compute ran " + juce::String (computing ? "yes" : "no"));
+        printPointFindings (panel, "before compute");
+        const bool results = waitFor ([] { return ! View::myPathL.isEmpty() && ! View::myPathR.isEmpty(); }, timeoutMs);
+        waitFor ([&] { return panel.getSequence().getRunningPhase() == 0; }, timeoutMs);
+        printLine ("results " + juce::String (results ? "drawn" : "missing"));
+
+        if (exportDir.isNotEmpty())
+        {
+            const juce::File folder (exportDir);
+            folder.createDirectory();
+            const auto curvesShown = MeasurementExport::readShownCurves (MeasurementExport::shownInView (view),
+                                                                         view.getWidth(), view.getHeight());
+            const auto written = MeasurementExport::write (folder, curvesShown,
+                                                           { sendCommand.getCurrentIpAddr(), juce::Time::getCurrentTime() });
+            printLine ("exported " + juce::String (written.files.size()) + " files"
+                       + (written.result.failed() ? " (" + written.result.getErrorMessage() + ")" : juce::String()));
+        }
+
+        if (snapshotDir.isNotEmpty())
+        {
+            view.repaint();
+            pump (100);
+            keepSnapshot (view, juce::File (snapshotDir), "pointcheck-response-view");
+            keepSnapshot (content, juce::File (snapshotDir), "pointcheck-window");
+        }
+
+        printLine ("alerts " + juce::String (alertCount));
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::StringArray args;
@@ -521,10 +605,13 @@ int main (int argc, char** argv)
         result = soak (args);
     else if (args[0] == "lossy")
         result = lossy (args);
+    else if (args[0] == "pointcheck")
+        result = pointCheck (args);
     else
         std::cerr << "usage: veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS]\n"
                      "       veld72-app-driver soak --seconds S [--speed N] [--folder DIR]\n"
-                     "       veld72-app-driver lossy [--seconds S] [--speed N]" << std::endl;
+                     "       veld72-app-driver lossy [--seconds S] [--speed N]\n"
+                     "       veld72-app-driver pointcheck [--speed N] [--timeout-ms MS] [--export DIR] [--snapshots DIR]" << std::endl;
 
     WarningAlerts::setPresenter ({});
     return result;
