@@ -17,10 +17,11 @@ namespace
 
     juce::String fileOf (const std::function<double (double)>& level, double from, double to, int perOctave)
     {
-        juce::String text = "* made by the test\n";
+        juce::MemoryOutputStream text;
+        text << "* made by the test\n";
         for (auto f = from; f <= to * 1.0001; f *= std::pow (2.0, 1.0 / perOctave))
             text << juce::String (f, 3) << " " << juce::String (level (f), 4) << "\n";
-        return text;
+        return text.toString();
     }
 
     // The gain of the curve the editor draws at x, read off the drawn path
@@ -177,6 +178,22 @@ namespace
                                                                        20.0, 20000.0, 12)).samples, W, H);
         ASSERT_TRUE (tilt);
         EXPECT_LT (tilt->centres.size(), 30u);
+    }
+
+    TEST (HouseCurveFit, AFileFinerThanThePixelsIsFollowed)
+    {
+        const auto tilt = [] (double f) { return -std::log2 (f / 1000.0); };
+        const auto parsed = HouseCurve::parse (fileOf (tilt, 20.0, 20000.0, 2000));
+        ASSERT_GT (parsed.samples.size(), 19000u);
+
+        const auto f = HouseCurve::fit (parsed.samples, W, H);
+        ASSERT_TRUE (f);
+        EXPECT_LE (f->worstDeviation, 0.5);
+        const auto curve = drawnCurve (*f);
+        for (size_t i = 0; i < parsed.samples.size(); i += 97)
+            EXPECT_NEAR (drawnGainAt (curve, HouseCurve::pointX (parsed.samples[i].frequency, W)), parsed.samples[i].level, 0.5);
+
+        EXPECT_FALSE (HouseCurve::fit (parsed.samples, 0, 0)) << "an editor without a size has no scales";
     }
 
     //==========================================================================

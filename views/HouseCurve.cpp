@@ -17,6 +17,9 @@ namespace
     constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
     constexpr int maxProblemsShown = 8;
 
+    // Smaller than this the editor's scales have no room (it is 698 x 297).
+    constexpr int minEditorWidth = 100, minEditorHeight = 60;
+
     // Where the editor's markers start: the lowest frequency it offers.
     constexpr float lowestMarker = 13.0f;
 
@@ -202,6 +205,9 @@ double curveGainAt (const Fitted& f, double x, int H)
 
 std::optional<Fitted> fit (std::vector<Sample> samples, int W, int H)
 {
+    if (W < minEditorWidth || H < minEditorHeight)
+        return std::nullopt;
+
     std::stable_sort (samples.begin(), samples.end(),
                       [] (const Sample& a, const Sample& b) { return a.frequency < b.frequency; });
 
@@ -254,10 +260,15 @@ std::optional<Fitted> fit (std::vector<Sample> samples, int W, int H)
     std::vector<Check> checks;
     const auto addCheck = [&] (double f) { checks.push_back ({ pointX (f, W), levelAt (distinct, f) }); };
 
+    // A file far finer than the editor's pixels is checked at the pixels
+    // alone: its own samples would only repeat them, at great cost.
+    constexpr size_t maxSampleChecks = 4000;
+
     addCheck (fMin);
-    for (const auto& s : distinct)
-        if (s.frequency > fMin && s.frequency < fMax)
-            addCheck (s.frequency);
+    if (distinct.size() <= maxSampleChecks)
+        for (const auto& s : distinct)
+            if (s.frequency > fMin && s.frequency < fMax)
+                addCheck (s.frequency);
     addCheck (fMax);
 
     for (auto x = (int) std::ceil (pointX (fMin, W)); x <= (int) std::floor (pointX (fMax, W)); ++x)
@@ -351,8 +362,14 @@ LoadResult load (CurveComponent& editor, const juce::File& file)
         return result;
     }
 
-    const auto parsed = parse (file.loadFileAsString());
     const auto W = editor.getWidth(), H = editor.getHeight();
+    if (W < minEditorWidth || H < minEditorHeight)
+    {
+        result.message = "The target curve editor is not shown: the target curve is unchanged.";
+        return result;
+    }
+
+    const auto parsed = parse (file.loadFileAsString());
     const auto fitted = fit (parsed.samples, W, H);
 
     juce::StringArray lines;

@@ -123,7 +123,7 @@ Shown shownInView (const FrequencyResponseAndCrossoverComponent& view)
 
 juce::String frdText (const Curve& curve, const Header& header)
 {
-    juce::String text;
+    juce::MemoryOutputStream text;
     text << "* VELD72 measurement: " << curve.title << "\n"
          << "* Unit: " << (header.unitAddress.isNotEmpty() ? header.unitAddress : juce::String ("none selected")) << "\n"
          << "* Exported: " << timeText (header.time) << "\n"
@@ -132,7 +132,7 @@ juce::String frdText (const Curve& curve, const Header& header)
     for (const auto& l : curve.levels)
         text << number (l.frequency, 4) << " " << number (l.level, 4) << " 0\n";
 
-    return text;
+    return text.toString();
 }
 
 juce::String csvText (const std::vector<Curve>& curves)
@@ -146,7 +146,8 @@ juce::String csvText (const std::vector<Curve>& curves)
         rows = std::max (rows, c.levels.size());
     }
 
-    juce::String text = header.joinIntoString (",") + "\n";
+    juce::MemoryOutputStream text;
+    text << header.joinIntoString (",") << "\n";
     for (size_t r = 0; r < rows; ++r)
     {
         juce::StringArray cells;
@@ -159,7 +160,7 @@ juce::String csvText (const std::vector<Curve>& curves)
         text << cells.joinIntoString (",") << "\n";
     }
 
-    return text;
+    return text.toString();
 }
 
 Written write (const juce::File& folder, const std::vector<Curve>& curves, const Header& header)
