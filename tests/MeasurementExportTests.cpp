@@ -132,7 +132,7 @@ namespace
             const auto allComments = juce::StringArray { comments[0].toString(), comments[1].toString(), comments[2].toString() }
                                          .joinIntoString ("|");
             EXPECT_TRUE (allComments.contains ("10.20.30.40")) << allComments;
-            EXPECT_TRUE (allComments.contains ("2026-12-12")) << allComments;
+            EXPECT_TRUE (allComments.contains (time.toISO8601 (true))) << allComments;
 
             const auto drawn = drawnPoints (*e.values, e.rule);
             const auto& rows = *entry["rows"].getArray();
