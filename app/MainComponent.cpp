@@ -12,6 +12,7 @@ MainContentComponent::MainContentComponent()
 
     receiver.setPanels (&left, &bottomPanel, &right, &center, &bottomSystem, &bottomSave, &top);
     receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
+    receiver.onSpectrumArrived = [this] { bottomMeasure.checkPoints(); };
 
     // The response view hands each crossover marker's frequency to the output
     // bands panel's label, which stores it as its crossover frequency.

@@ -670,4 +670,7 @@ void Receiver::handleMN (const juce::OSCMessage& m)
 
     FrequencyResponseAndCrossoverComponent::mydisplayMode = dataStream.getDisplayMode();
     waitFftEvent.signal();
+
+    if (onSpectrumArrived)
+        onSpectrumArrived();
 }

@@ -107,6 +107,10 @@ public:
     // Told of every data block that did not replace its cache file.
     void setOnBlockLost (std::function<void (const DataStream::LostBlock&)> handler) { dataStream.onBlockLost = std::move (handler); }
 
+    // Called on the message thread after a spectrum has been written whole
+    // and the response view asked to draw it.
+    std::function<void()> onSpectrumArrived;
+
     enum class Kind { ignored, dataStream, coded };
 
     struct Classification

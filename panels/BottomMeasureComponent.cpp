@@ -253,6 +253,13 @@ BottomMeasureComponent::BottomMeasureComponent()
     noteEditor.setBounds (10, 170, 205, 120);
     addAndMakeVisible (noteEditor);
 
+    pointAdvice.setMultiLine (true, true);
+    pointAdvice.setReadOnly (true);
+    pointAdvice.setCaretVisible (false);
+    pointAdvice.setColour (juce::TextEditor::textColourId, juce::Colours::orange);
+    pointAdvice.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
+    addChildComponent (pointAdvice);
+
     setSize (225, 298);
 }
 
@@ -337,6 +344,8 @@ void BottomMeasureComponent::paint (juce::Graphics& g)
     g.setFont (processingPercentFontHeight);
     PanelStyle::drawCaption (g, processingPercentText (sequence.processingProgress()), processingPercentBounds,
                              juce::Justification::centred);
+
+    paintPointMarks (g);
 }
 
 juce::Rectangle<int> BottomMeasureComponent::getProcessingPercentBounds()
@@ -446,6 +455,9 @@ void BottomMeasureComponent::phaseEnded (int phase)
 
     if (phase != MeasureSequence::processing && sendCommand.getCurrentIpAddr().isNotEmpty())
         checkPointArrived (phase);
+
+    if (phase != MeasureSequence::processing)
+        checkPoints();
 }
 
 void BottomMeasureComponent::checkPointArrived (int point)
@@ -498,6 +510,7 @@ void BottomMeasureComponent::computeClicked()
 
     sendCommand.sendDPCommand (4, 20.0f, 688.0f, 0, analysis, 8);
     sendCommand.sendATCommand (4, 20.0f, 24000.0f, 0, target, 8);
+    checkPoints();
     ProcessButtonClicked();
 }
 
@@ -511,6 +524,7 @@ void BottomMeasureComponent::resetMeasureStatus()
         makePointBar (point);
 
     makeProcessingBar();
+    checkPoints();
 
     repaint();
 
@@ -519,6 +533,55 @@ void BottomMeasureComponent::resetMeasureStatus()
         auto& view = content->getCenter().getResponseView();
         view.setIsPrepared (false);
         view.repaint();
+    }
+}
+
+//==============================================================================
+void BottomMeasureComponent::checkPoints()
+{
+    std::vector<int> measured;
+    for (int point = 1; point <= MeasureSequence::numPoints; ++point)
+        if (sequence.isDone (point)
+            || (point == sequence.getRunningPhase() && spectrumArrivedSince (point, pointStartedAt)))
+            measured.push_back (point);
+
+    pointFindings = PointCheck::check (PointCheck::readPoints (measured));
+
+    juce::StringArray sentences;
+    for (const auto& f : pointFindings)
+        sentences.add (f.sentence);
+
+    pointAdvice.setText (sentences.joinIntoString ("\n"), juce::dontSendNotification);
+    pointAdvice.setVisible (! pointFindings.empty());
+    layoutNoteArea();
+    repaint();
+}
+
+void BottomMeasureComponent::layoutNoteArea()
+{
+    constexpr int adviceHeight = 56;
+
+    if (pointAdvice.isVisible())
+    {
+        pointAdvice.setBounds (10, 170, 205, adviceHeight);
+        noteEditor.setBounds (10, 170 + adviceHeight + 2, 205, 120 - adviceHeight - 2);
+    }
+    else
+    {
+        noteEditor.setBounds (10, 170, 205, 120);
+    }
+}
+
+void BottomMeasureComponent::paintPointMarks (juce::Graphics& g) const
+{
+    for (const auto& f : pointFindings)
+    {
+        const juce::Rectangle<float> mark ((float) pointBounds (f.point).getRight() - 9.0f, 31.0f, 10.0f, 10.0f);
+        g.setColour (juce::Colours::red);
+        g.fillEllipse (mark);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (9.0f, juce::Font::bold));
+        g.drawText ("!", mark, juce::Justification::centred, false);
     }
 }
 

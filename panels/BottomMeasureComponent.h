@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "panels/PointCheck.h"
 #include "styles/FittedTextLF_V1.h"
 #include "styles/LookAndFeel101.h"
 #include "styles/SlimBarLookAndFeel.h"
@@ -132,6 +133,14 @@ public:
     // How a file that cannot be read is reported; an alert by default.
     void setWarningPresenter (std::function<void (const juce::String& title, const juce::String& message)>);
 
+    // The check of the measured points: run when a point's spectrum arrives,
+    // when a point ends and before "Compute". A point that departs from the
+    // others gets a mark on its button and a sentence in the note area;
+    // nothing is sent and nothing is blocked.
+    void checkPoints();
+    const std::vector<PointCheck::Finding>& getPointFindings() const noexcept { return pointFindings; }
+    juce::TextEditor& getPointAdvice() noexcept           { return pointAdvice; }
+
     const MeasureSequence& getSequence() const noexcept   { return sequence; }
     juce::ProgressBar& getPointBar (int point)            { return *pointBars[(size_t) point - 1]; }
     juce::ProgressBar& getProcessingBar()                 { return *processingBar; }
@@ -153,6 +162,8 @@ private:
     void makeProcessingBar();
     void chooseCalibrationFile();
     juce::Component* findWindowToLock();
+    void layoutNoteArea();
+    void paintPointMarks (juce::Graphics&) const;
 
     MeasureSequence sequence;
     juce::Time pointStartedAt;
@@ -179,6 +190,8 @@ private:
     std::unique_ptr<juce::TextButton> selectMicCalButton;
     juce::Label calibrationFileLabel;
     juce::TextEditor noteEditor;
+    juce::TextEditor pointAdvice;
+    std::vector<PointCheck::Finding> pointFindings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomMeasureComponent)
 };

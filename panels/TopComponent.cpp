@@ -1,6 +1,8 @@
 #include "panels/TopComponent.h"
 
 #include "views/CurveFile.h"
+#include "views/HouseCurve.h"
+#include "views/MeasurementExport.h"
 
 #include "app/MainComponent.h"
 #include "link/DiscoveryAlerts.h"
@@ -424,6 +426,7 @@ juce::PopupMenu TopComponent::createFileMenu() const
     menu.addItem (5, "update File", true, lastMenuItem == 4);
     menu.addSeparator();
     menu.addItem (addUnitMenuItem, addUnitMenuText());
+    addMeasurementMenuItems (menu);
     return menu;
 }
 
@@ -453,7 +456,27 @@ void TopComponent::fileMenuItemChosen (int result)
             lastMenuItem = 4;
             break;
         case addUnitMenuItem: showAddUnitDialog(); break;
-        default: break;
+        default: measurementMenuItemChosen (result); break;
+    }
+}
+
+void TopComponent::addMeasurementMenuItems (juce::PopupMenu& menu) const
+{
+    menu.addItem (exportMeasurementsMenuItem, MeasurementExport::menuText());
+    menu.addItem (loadHouseCurveMenuItem, HouseCurve::menuText());
+}
+
+bool TopComponent::measurementMenuItemChosen (int result)
+{
+    auto* content = findParentComponentOfClass<MainContentComponent>();
+    if (content == nullptr)
+        return false;
+
+    switch (result)
+    {
+        case exportMeasurementsMenuItem: MeasurementExport::chooseAndExport (content->getCenter().getResponseView()); return true;
+        case loadHouseCurveMenuItem: HouseCurve::chooseAndLoad (content->getCenter().getCurveEditor()); return true;
+        default: return false;
     }
 }
 

@@ -81,6 +81,12 @@ public:
     static juce::String addUnitMenuText();
     void showAddUnitDialog();
 
+    // File menu items 7 and 8: measurements out, house curves in.
+    static constexpr int exportMeasurementsMenuItem = 7;
+    static constexpr int loadHouseCurveMenuItem = 8;
+    void addMeasurementMenuItems (juce::PopupMenu& menu) const;
+    bool measurementMenuItemChosen (int result);
+
     // A typed address: puts the unit into the first free slot (the last
     // when all are taken), asks it alone for its discovery reply in the
     // background, and keeps the address for the next runs. Text that is not

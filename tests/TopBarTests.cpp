@@ -7,6 +7,8 @@
 #include "panels/TopComponent.h"
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
+#include "views/HouseCurve.h"
+#include "views/MeasurementExport.h"
 
 #include <atomic>
 #include <thread>
@@ -413,5 +415,6 @@ TEST_F (TopBar, FileMenuTicksTheLastChoice)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         names.push_back (it.getItem().text);
     EXPECT_THAT (names, ElementsAre ("Save Target Curve File", "Load Target Curve File", "Save Parameter File",
-                                     "Load Parameter File", "update File", "", TopComponent::addUnitMenuText()));
+                                     "Load Parameter File", "update File", "", TopComponent::addUnitMenuText(),
+                                     MeasurementExport::menuText(), HouseCurve::menuText()));
 }

@@ -119,6 +119,61 @@ std::vector<float> pointSpectrum (int point, int take)
     return values;
 }
 
+std::optional<PointFault> parsePointFault (const std::string& text)
+{
+    const auto first = text.find (':');
+    const auto second = first == std::string::npos ? std::string::npos : text.find (':', first + 1);
+    if (second == std::string::npos)
+        return std::nullopt;
+
+    const auto toNumber = [] (const std::string& t, double& out)
+    {
+        char* end = nullptr;
+        out = std::strtod (t.c_str(), &end);
+        return ! t.empty() && end == t.c_str() + t.size() && std::isfinite (out);
+    };
+
+    double point = 0, value = 0;
+    const auto kind = text.substr (first + 1, second - first - 1);
+    if (! toNumber (text.substr (0, first), point) || ! toNumber (text.substr (second + 1), value))
+        return std::nullopt;
+    if (point < 1 || point > 5 || point != std::floor (point))
+        return std::nullopt;
+
+    PointFault f;
+    f.point = (int) point;
+    f.value = (float) value;
+
+    if (kind == "offset" && std::abs (value) <= 60.0)
+        f.kind = PointFault::Kind::offset;
+    else if (kind == "notch" && value >= 20.0 && value <= 20000.0)
+        f.kind = PointFault::Kind::notch;
+    else
+        return std::nullopt;
+
+    return f;
+}
+
+float faultDb (const PointFault& fault, float hz)
+{
+    if (fault.kind == PointFault::Kind::offset)
+        return fault.value;
+
+    const auto octaves = std::log2 (std::max (1.0e-3f, hz) / fault.value) / notchWidthOctaves;
+    return -notchDepthDb * std::exp (-0.5f * octaves * octaves);
+}
+
+std::vector<float> withFault (std::vector<float> spectrum, int point, const PointFault& fault)
+{
+    if (point != fault.point || (int) spectrum.size() < spectrumValues)
+        return spectrum;
+
+    for (int i = 0; i < spectrumPoints; ++i)
+        spectrum[(size_t) i] *= std::pow (10.0f, faultDb (fault, spectrum[(size_t) (spectrumPoints + i)]) / 20.0f);
+
+    return spectrum;
+}
+
 float TargetCurve::gainAt (float f) const
 {
     if (hz.empty())

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The measured data a real unit would produce, made up so that it looks like
@@ -26,6 +28,30 @@ std::vector<float> roomResponseDb (int point, int take, const std::vector<float>
 // A point's spectrum block: 700 linear magnitudes (about -90 dB) and then the
 // 700 frequencies.
 std::vector<float> pointSpectrum (int point, int take);
+
+// A point measured badly on purpose, so that the application's check of the
+// points can be shown: a level offset over the whole range, or a deep notch.
+struct PointFault
+{
+    enum class Kind { offset, notch };
+
+    int point = 0;              // 1..5
+    Kind kind = Kind::offset;
+    float value = 0.0f;         // offset: dB; notch: centre frequency in Hz
+};
+
+inline constexpr float notchDepthDb = 30.0f;
+inline constexpr float notchWidthOctaves = 0.25f;   // standard deviation of the dip
+
+// "N:offset:DB" or "N:notch:HZ"; nothing when the text is neither.
+std::optional<PointFault> parsePointFault (const std::string& text);
+
+// The fault's change in dB at a frequency.
+float faultDb (const PointFault& fault, float hz);
+
+// A point spectrum (values, then frequencies) with the fault applied when it
+// is for that point.
+std::vector<float> withFault (std::vector<float> spectrum, int point, const PointFault& fault);
 
 // The target curve the unit applies, from the values of an "AT" message:
 // count k + 2 points, x values (Hz) first, then the gains (dB). Nothing (an

@@ -182,6 +182,8 @@ std::vector<Outgoing> VirtualUnit::advanceTo (double unitMs)
 
         const auto take = ++takes[m.point];
         state.spectra[m.point] = synth::pointSpectrum (m.point, take);
+        for (const auto& fault : settings.faultyPoints)
+            state.spectra[m.point] = synth::withFault (std::move (state.spectra[m.point]), m.point, fault);
         reportAll (out, m.to, spectrumBlock (state, m.point));
         out.push_back (report (m.to, osc::coded ("MN", { osc::Arg::int32 (m.point) })));
     }

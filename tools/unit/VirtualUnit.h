@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OscCodec.h"
+#include "Synthesis.h"
 #include "UnitState.h"
 
 #include <cstdint>
@@ -67,6 +68,7 @@ public:
         double pointMs = 9000;           // measuring one point, within the app's ten seconds
         double processingMs = 58000;     // the processing after the point sets, within the app's sixty seconds
         double busyMs = 12000;           // the part of it in which polls go unanswered
+        std::vector<synth::PointFault> faultyPoints;   // points measured badly on purpose
     };
 
     explicit VirtualUnit (Settings);

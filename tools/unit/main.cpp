@@ -73,6 +73,9 @@ void printUsage (std::FILE* out)
         "  --discovery-port N     default 12811\n"
         "  --command-port N       default 9001\n"
         "  --report-port N        port the reports go to on the app's host (default 9002)\n"
+        "  --faulty-point N:offset:DB  point N (1..5) is measured DB decibels off (-60..60)\n"
+        "  --faulty-point N:notch:HZ   point N has a 30 dB deep notch at HZ (20..20000);\n"
+        "                         may be given more than once\n"
         "A lossy, slow network (real milliseconds, not scaled by --time-scale):\n"
         "  --delay MS             every datagram the unit sends leaves MS later (default 0)\n"
         "  --jitter MS            and a further random 0..MS later; datagrams keep their order\n"
@@ -106,6 +109,14 @@ bool parseOptions (int argc, char** argv, Options& o)
         else if (arg == "--discovery-delay")        { if (! number (o.unit.discoveryDelayMs) || o.unit.discoveryDelayMs < 0) return false; }
         else if (arg == "--discovery-port")         { if (! port (o.discoveryPort)) return false; }
         else if (arg == "--command-port")           { if (! port (o.commandPort)) return false; }
+        else if (arg == "--faulty-point")
+        {
+            const char* v = value();
+            const auto fault = v != nullptr ? unit::synth::parsePointFault (v) : std::nullopt;
+            if (! fault)
+                return false;
+            o.unit.faultyPoints.push_back (*fault);
+        }
         else if (arg == "--report-port")            { if (! port (o.unit.reportPort)) return false; }
         else if (arg == "--delay")                  { if (! milliseconds (o.faults.delayMs)) return false; }
         else if (arg == "--jitter")                 { if (! milliseconds (o.faults.jitterMs)) return false; }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class CurveComponent;
+
+// House curves: text files of "frequency level" pairs, as room measurement
+// tools write them, turned into the target curve editor's points. Nothing is
+// sent: the unit gets the curve with "APPLY CURVE DESIGN".
+namespace HouseCurve
+{
+    struct Sample
+    {
+        double frequency = 0;   // Hz
+        double level = 0;       // dB
+    };
+
+    struct Parsed
+    {
+        std::vector<Sample> samples;    // in file order
+        juce::StringArray problems;     // one sentence per line that cannot be read
+    };
+
+    // Pairs separated by blanks, tabs, commas or semicolons (further columns,
+    // such as a phase, are ignored); lines starting with "*", "#" or ";" and
+    // blank lines are skipped. Numbers use a decimal point.
+    Parsed parse (const juce::String& text);
+
+    // The editor's points for a curve, in its pixel coordinates.
+    struct Fitted
+    {
+        juce::Point<int> p1, p2;                 // p1.x = 5, p2.x = W - 10
+        std::vector<juce::Point<int>> centres;   // ascending x, at most 62
+        float from = 0, to = 0;                  // marker positions
+        int clampedLevels = 0;                   // samples limited to the gain range
+        double worstDeviation = 0;               // dB, at the file's frequencies in range
+    };
+
+    inline constexpr double tolerance = 0.5;     // dB
+    inline constexpr int maxPoints = 62;
+
+    // The points of the editor's cubic curve that follow the samples within
+    // the tolerance where enough points allow it. Empty when fewer than two
+    // samples lie in the editor's frequency range.
+    std::optional<Fitted> fit (std::vector<Sample> samples, int W, int H);
+
+    // Gain in dB of the editor's curve through these knots at x (pixels):
+    // the cubic pieces with horizontal tangents that the editor draws.
+    double curveGainAt (const Fitted&, double x, int H);
+
+    // x of a frequency on the scale the editor's points are sent with.
+    double pointX (double frequency, int W) noexcept;
+
+    // Gain range the editor can show: the levels of y = H - 5 and y = 5.
+    juce::Range<double> gainRange (int H) noexcept;
+
+    // Replaces the editor's points, end points and markers, and repaints it.
+    void apply (CurveComponent& editor, const Fitted& fitted);
+
+    struct LoadResult
+    {
+        bool changed = false;
+        juce::String message;   // what the user is told; empty when nothing
+    };
+
+    // Reads the file and, when it gives a curve, applies it to the editor.
+    LoadResult load (CurveComponent& editor, const juce::File& file);
+
+    // The menu item "Load House Curve…": asks for a file and loads it.
+    void chooseAndLoad (CurveComponent& editor);
+
+    juce::String menuText();
+}
