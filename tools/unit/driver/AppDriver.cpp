@@ -652,7 +652,7 @@ namespace
         RightComponent::showWarning = alert;
         pump (100);
 
-        if (! selectFirstUnit (content))
+        if (! selectFirstUnit (content, args))
             return 1;
 
         for (int point = 1; point <= 5; ++point)
