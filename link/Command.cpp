@@ -60,10 +60,10 @@ juce::String Command::getCurrentReplyText() const
     return currentReplyText;
 }
 
-void Command::setAskedUnitReply (const juce::String& host, const juce::String& replyText, const juce::String& sender)
+void Command::setAskedUnitReply (const juce::String& host, const juce::String& replyText, const juce::String& replySender)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    askedUnits[host] = { replyText, sender };
+    askedUnits[host] = { replyText, replySender };
 
     if (host == currentIpAddr)
         selectLocked (currentIpAddr, currentCommandPort);

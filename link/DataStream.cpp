@@ -68,11 +68,12 @@ void DataStream::startBlock (std::uint32_t startWord, const juce::String& path, 
 {
     dropUnclosedBlock();
 
-    block.emplace();
-    block->startWord = startWord;
-    block->path = path;
-    block->spectrumNumber = spectrumNumber;
-    block->declaredValues = declaredValues;
+    Block next;
+    next.startWord = startWord;
+    next.path = path;
+    next.spectrumNumber = spectrumNumber;
+    next.declaredValues = declaredValues;
+    block = std::move (next);
 
     if (! fpin.open (path))
         block->loss = Loss::notSaved;
