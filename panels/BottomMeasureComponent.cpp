@@ -468,15 +468,32 @@ void BottomMeasureComponent::checkPointArrived (int point)
     constexpr int graceMs = 5000;
     constexpr int shortestGraceMs = 1000;
 
-    juce::Timer::callAfterDelay (juce::jmax (juce::jmin (graceMs, shortestGraceMs), graceMs / clockSpeed),
-                                 [safeThis = juce::Component::SafePointer<BottomMeasureComponent> (this), point,
-                                  since = pointStartedAt]
-                                 {
-                                     // A spectrum that came back broken was spoken for when it ended.
-                                     if (safeThis != nullptr && ! spectrumArrivedSince (point, since)
-                                         && DataStream::lastSpectrumLoss (point) < since)
-                                         WarningAlerts::show ("Measurement", pointLostMessage (point));
-                                 });
+    const auto delay = juce::jmax (juce::jmin (graceMs, shortestGraceMs), graceMs / clockSpeed);
+    arrivalChecks.add (point, pointStartedAt, delay);
+}
+
+void BottomMeasureComponent::ArrivalChecks::add (int point, juce::Time since, int delayMs)
+{
+    pending.push_back ({ point, since, juce::Time::getMillisecondCounterHiRes() + delayMs });
+    startTimer (50);
+}
+
+void BottomMeasureComponent::ArrivalChecks::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    while (! pending.empty() && pending.front().dueMs <= now)
+    {
+        const auto check = pending.front();
+        pending.erase (pending.begin());
+
+        // A spectrum that came back broken was spoken for when it ended.
+        if (! spectrumArrivedSince (check.point, check.since) && DataStream::lastSpectrumLoss (check.point) < check.since)
+            WarningAlerts::show ("Measurement", pointLostMessage (check.point));
+    }
+
+    if (pending.empty())
+        stopTimer();
 }
 
 bool BottomMeasureComponent::spectrumArrivedSince (int point, juce::Time since)

@@ -165,8 +165,28 @@ private:
     void layoutNoteArea();
     void paintPointMarks (juce::Graphics&) const;
 
+    // The points whose spectrum is looked for once their grace time is over,
+    // in the order they ended; they go with the panel.
+    class ArrivalChecks : private juce::Timer
+    {
+    public:
+        void add (int point, juce::Time since, int delayMs);
+
+    private:
+        struct Check
+        {
+            int point;
+            juce::Time since;
+            double dueMs;
+        };
+
+        void timerCallback() override;
+        std::vector<Check> pending;
+    };
+
     MeasureSequence sequence;
     juce::Time pointStartedAt;
+    ArrivalChecks arrivalChecks;
     double uploadProgress = 0.0;
     int clockSpeed = 1;
     double phaseStartedMs = 0, phaseTickMs = 1;
