@@ -49,14 +49,4 @@ namespace
         channel.sendNetStatus();
         EXPECT_TRUE (unit.receive().has_value());
     }
-
-    TEST (CommandSink, GetsNothingWhileNoUnitIsSelected)
-    {
-        Command channel;
-        int calls = 0;
-        channel.setMessageSink ([&calls] (const std::uint8_t*, std::size_t) { ++calls; });
-        channel.sendFOCommand (15);
-        channel.sendNetStatus();
-        EXPECT_EQ (calls, 0);
-    }
 }

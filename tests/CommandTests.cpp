@@ -179,17 +179,47 @@ TEST_F (CommandWire, BlocksAreBlobOnlyMessagesOfEverySize)
     }
 }
 
-TEST (CommandChannel, NothingLeavesWhileNoUnitIsSelected)
+// Every operation, on a channel without a unit (never selected, or selected
+// and cleared again), sends nothing: no datagram, and nothing to a sink set
+// in the socket's place. The curve editor's "DP" and "AT" are the long
+// point-set rows.
+TEST (CommandChannel, NothingIsSentWhileNoUnitIsSelected)
 {
     UdpCapture unit (Command::commandPort);
     ASSERT_TRUE (unit.isOpen());
-    Command command;
-    ASSERT_TRUE (command.getCurrentIpAddr().isEmpty());
 
-    for (const auto& c : allCommands())
-        c.send (command);
+    struct Channel { const char* name; bool selectedBefore; bool sink; };
+    const Channel channels[] = {
+        { "never selected", false, false },
+        { "never selected, with a sink", false, true },
+        { "selected, then cleared", true, false },
+        { "selected, then cleared, with a sink", true, true },
+    };
 
-    EXPECT_FALSE (unit.receive (200).has_value());
+    for (const auto& ch : channels)
+    {
+        SCOPED_TRACE (ch.name);
+        Command command;
+        if (ch.selectedBefore)
+        {
+            command.setCurrentIpAddr ("127.0.0.1");
+            command.setCurrentIpAddr ({});
+        }
+        ASSERT_TRUE (command.getCurrentIpAddr().isEmpty());
+
+        int sunk = 0;
+        if (ch.sink)
+            command.setMessageSink ([&sunk] (const std::uint8_t*, std::size_t) { ++sunk; });
+
+        for (const auto& c : allCommands())
+        {
+            SCOPED_TRACE (c.name);
+            c.send (command);
+            EXPECT_EQ (sunk, 0);
+        }
+
+        EXPECT_FALSE (unit.receive (200).has_value());
+    }
 }
 
 TEST (CommandChannel, ANewSelectionTakesEffectWithTheNextCommand)

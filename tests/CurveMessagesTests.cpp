@@ -186,21 +186,14 @@ namespace
         const auto& at = messages[1];
         expectLayout (at, "AT");
         EXPECT_EQ (at.args[2].i, 4);
-        EXPECT_FLOAT_EQ (at.args[3].f, (float) CurveMath::markerFrequency (150.0, W));
-        EXPECT_FLOAT_EQ (at.args[4].f, (float) CurveMath::markerFrequency (500.0, W));
+        // The markers by the marker scale 20 * 1200^((x - 15) / 673): 82.927 Hz at 150, 3311.72 Hz at 500.
+        EXPECT_FLOAT_EQ (at.args[3].f, 82.9270782f);
+        EXPECT_FLOAT_EQ (at.args[4].f, 3311.72021f);
         const auto v = valuesOf (at);
         EXPECT_EQ (v[0], 1.0f);
         EXPECT_NEAR (v[1], 419.97f, 0.01f);
         EXPECT_NEAR (v[2], 3428.25f, 0.05f);
         EXPECT_EQ (v[3], 24000.0f);
         EXPECT_TRUE (std::all_of (v.begin() + 4, v.end(), [] (float x) { return x == 0.0f; }));
-    }
-
-    TEST_F (CurveMessages, NothingIsSentWithoutAUnit)
-    {
-        sendCommand.setCurrentIpAddr ({});
-        click (editor->getApplyButton());
-        click (editor->getResetButton());
-        EXPECT_TRUE (received().empty());
     }
 }
