@@ -252,16 +252,21 @@ TEST_F (CacheFileLayouts, RatioOfBand2ChangesOnlyByte9)
 
 TEST_F (CacheFileLayouts, LmtOffsetsOfEveryBand)
 {
+    // Band k's first word is word k (threshold, ratio, knee, attack at bytes
+    // 4k .. 4k + 3), its second word is word 4 + k (release, make-up gain,
+    // bypass, bypass again at bytes 16 + 4k .. 16 + 4k + 3).
     using F = CacheFiles::LmtField;
+    const F fields[] = { F::threshold, F::ratio, F::knee, F::attack, F::release, F::makeUpGain, F::bypass, F::bypassAgain };
+    const int offsets[4][8] = {
+        {  0,  1,  2,  3, 16, 17, 18, 19 },
+        {  4,  5,  6,  7, 20, 21, 22, 23 },
+        {  8,  9, 10, 11, 24, 25, 26, 27 },
+        { 12, 13, 14, 15, 28, 29, 30, 31 },
+    };
+
     for (int band = 0; band < 4; ++band)
-    {
-        EXPECT_EQ (CacheFiles::lmtOffset (band, F::threshold), 4 * band);
-        EXPECT_EQ (CacheFiles::lmtOffset (band, F::attack), 4 * band + 3);
-        EXPECT_EQ (CacheFiles::lmtOffset (band, F::release), 16 + 4 * band);
-        EXPECT_EQ (CacheFiles::lmtOffset (band, F::makeUpGain), 16 + 4 * band + 1);
-        EXPECT_EQ (CacheFiles::lmtOffset (band, F::bypass), 16 + 4 * band + 2);
-        EXPECT_EQ (CacheFiles::lmtOffset (band, F::bypassAgain), 16 + 4 * band + 3);
-    }
+        for (int f = 0; f < 8; ++f)
+            EXPECT_EQ (CacheFiles::lmtOffset (band, fields[f]), offsets[band][f]) << "band " << band << ", field " << f;
 }
 
 TEST_F (CacheFileLayouts, PatchingAMissingFileCreatesNothing)

@@ -163,6 +163,8 @@ namespace
         int count;
         float first, second;                 // DP markers
         std::vector<float> pixelValues;      // DP values before the zeros
+        float firstHz, secondHz;             // AT markers
+        std::vector<float> unitValues;       // AT values before the zeros
     };
 
     CurveMath::CurveState state (std::vector<Point<int>> centres, float from = 13, float to = 688,
@@ -192,19 +194,59 @@ namespace
         return v;
     }
 
+    // The AT values of manyPoints (62): point x = 20, 30 .. 630 at
+    // 20 * 10^(3 (x - 10) / 658) Hz, the exponent in single precision
+    // (x = 20: 20 * 10^(30 / 658) = 22.2138); gains (100.125 - y) / 16 dB,
+    // 100.125 being (297 - 30) * 6 / 16, for the end points' y = 112
+    // (-0.7421875) and the points' y = 40 .. 101 (3.7578125 falling by
+    // 1 / 16 to -0.0546875).
+    const std::vector<float> manyPointsInUnits {
+        1.0f,
+        22.2137928f, 24.6726265f, 27.4036312f, 30.4369278f, 33.8059769f, 37.5479507f, 41.7041168f, 46.3203278f,
+        51.447506f, 57.1422119f, 63.4672585f, 70.492424f, 78.2952042f, 86.9616699f, 96.5874176f, 107.278656f,
+        119.153275f, 132.3423f, 146.991226f, 163.261597f, 181.332993f, 201.404648f, 223.69809f, 248.459106f,
+        275.960938f, 306.506989f, 340.434082f, 378.116577f, 419.970215f, 466.456543f, 518.088318f, 575.435425f,
+        639.130127f, 709.875122f, 788.450989f, 875.724243f, 972.657776f, 1080.32104f, 1199.90125f, 1332.71777f,
+        1480.23608f, 1644.08252f, 1826.06519f, 2028.19153f, 2252.69165f, 2502.0415f, 2778.99048f, 3086.59644f,
+        3428.25146f, 3807.72168f, 4229.19775f, 4697.32666f, 5217.27002f, 5794.76855f, 6436.19043f, 7148.60742f,
+        7939.88477f, 8818.74902f, 9794.88965f, 10879.083f, 12083.2871f, 13420.7764f,
+        24000.0f,
+        -0.7421875f,
+        3.7578125f, 3.6953125f, 3.6328125f, 3.5703125f, 3.5078125f, 3.4453125f, 3.3828125f, 3.3203125f,
+        3.2578125f, 3.1953125f, 3.1328125f, 3.0703125f, 3.0078125f, 2.9453125f, 2.8828125f, 2.8203125f,
+        2.7578125f, 2.6953125f, 2.6328125f, 2.5703125f, 2.5078125f, 2.4453125f, 2.3828125f, 2.3203125f,
+        2.2578125f, 2.1953125f, 2.1328125f, 2.0703125f, 2.0078125f, 1.9453125f, 1.8828125f, 1.8203125f,
+        1.7578125f, 1.6953125f, 1.6328125f, 1.5703125f, 1.5078125f, 1.4453125f, 1.3828125f, 1.3203125f,
+        1.2578125f, 1.1953125f, 1.1328125f, 1.0703125f, 1.0078125f, 0.9453125f, 0.8828125f, 0.8203125f,
+        0.7578125f, 0.6953125f, 0.6328125f, 0.5703125f, 0.5078125f, 0.4453125f, 0.3828125f, 0.3203125f,
+        0.2578125f, 0.1953125f, 0.1328125f, 0.0703125f, 0.0078125f, -0.0546875f,
+        -0.7421875f,
+    };
+
     TEST (CurveMath, DestPointMessages)
     {
         const auto sixtyTwo = state (manyPoints (62));
         const auto sixtyFour = state (manyPoints (64));
 
+        // Marker frequencies 20 * 1200^((x - 15) / 673): 19.583 Hz at 13,
+        // 24 kHz at 688, 26.026 Hz at 40, 9496.95 Hz at 600. Point
+        // frequencies 20 * 10^(3 (x - 10) / 658): 419.970 Hz at 300, 3428.25 Hz
+        // at 500 (3428.2505 with a double-precision exponent), 86.962 Hz at 150,
+        // 1480.24 Hz at 420. Gains (100.125 - y) / 16: -0.7421875 at 112,
+        // 5.0078125 at 20, 2.5078125 at 60, -8.1171875 at 230, -9.3671875 at 250.
         const MessageCase cases[] = {
             { "start state", state ({ { 300, 112 }, { 500, 112 } }), 4, 13, 688,
-              { 1, 300, 500, 24000, 112, 112, 112, 112 } },
-            { "no points", state ({}), 2, 13, 688, { 1, 24000, 112, 112 } },
+              { 1, 300, 500, 24000, 112, 112, 112, 112 },
+              19.5830078f, 24000.0f, { 1, 419.970215f, 3428.25146f, 24000, -0.7421875f, -0.7421875f, -0.7421875f, -0.7421875f } },
+            { "no points", state ({}), 2, 13, 688, { 1, 24000, 112, 112 },
+              19.5830078f, 24000.0f, { 1, 24000, -0.7421875f, -0.7421875f } },
             { "two points moved, end points and markers moved", state ({ { 150, 60 }, { 420, 230 } }, 40, 600, { 5, 20 }, { 688, 250 }),
-              4, 40, 600, { 1, 150, 420, 24000, 20, 60, 230, 250 } },
-            { "62 points fill all 128 values", sixtyTwo, 64, 13, 688, pixelsOf (sixtyTwo, 62) },
-            { "64 points send the first 62", sixtyFour, 64, 13, 688, pixelsOf (sixtyFour, 62) },
+              4, 40, 600, { 1, 150, 420, 24000, 20, 60, 230, 250 },
+              26.0263138f, 9496.95312f, { 1, 86.9616699f, 1480.23608f, 24000, 5.0078125f, 2.5078125f, -8.1171875f, -9.3671875f } },
+            { "62 points fill all 128 values", sixtyTwo, 64, 13, 688, pixelsOf (sixtyTwo, 62),
+              19.5830078f, 24000.0f, manyPointsInUnits },
+            { "64 points send the first 62", sixtyFour, 64, 13, 688, pixelsOf (sixtyFour, 62),
+              19.5830078f, 24000.0f, manyPointsInUnits },
         };
 
         for (const auto& c : cases)
@@ -222,18 +264,16 @@ namespace
 
             // AT carries the same layout in hertz and decibels.
             const auto at = CurveMath::makeDestPointsInUnits (c.state, W, H, 1);
-            const auto k = c.count - 2;
             EXPECT_EQ (at.count, c.count);
-            EXPECT_FLOAT_EQ (at.first, (float) CurveMath::markerFrequency (c.first, W));
-            EXPECT_FLOAT_EQ (at.second, (float) CurveMath::markerFrequency (c.second, W));
-            EXPECT_EQ (at.values[0], 1.0f);
-            EXPECT_EQ (at.values[(size_t) k + 1], 24000.0f);
-            for (int i = 1; i <= k; ++i)
-                EXPECT_FLOAT_EQ (at.values[(size_t) i], CurveMath::pointFrequency (expected[(size_t) i], W));
-            for (int i = k + 2; i <= 2 * k + 3; ++i)
-                EXPECT_FLOAT_EQ (at.values[(size_t) i], CurveMath::gainAt (expected[(size_t) i], H));
-            for (int i = 2 * k + 4; i < CurveMath::numValues; ++i)
-                EXPECT_EQ (at.values[(size_t) i], 0.0f);
+            EXPECT_FLOAT_EQ (at.first, c.firstHz);
+            EXPECT_FLOAT_EQ (at.second, c.secondHz);
+            EXPECT_EQ (at.flag, 1);
+
+            std::vector<float> expectedInUnits = c.unitValues;
+            ASSERT_EQ ((int) expectedInUnits.size(), 2 * c.count);
+            expectedInUnits.resize (CurveMath::numValues, 0.0f);
+            EXPECT_THAT (std::vector<float> (at.values.begin(), at.values.end()),
+                         ::testing::Pointwise (::testing::FloatEq(), expectedInUnits));
         }
     }
 

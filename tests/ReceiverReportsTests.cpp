@@ -30,14 +30,6 @@ namespace
 
     Levels filled (float v) { Levels l; l.fill (v); return l; }
 
-    float fallen (float h) { return (float) ((double) h - 1.7); }
-
-    // The meter's display value, limited to the meter's range as the slider keeps it.
-    double shown (float held, const juce::Slider& meter)
-    {
-        return juce::jlimit (meter.getMinimum(), meter.getMaximum(), (double) Reports::meterDisplayValue (held));
-    }
-
     juce::Slider& channelMeter (BottomPanelComponent& bands, int channel)   // channel 0..7
     {
         return child<juce::Slider> (bands, (channel % 2 == 0 ? "oddMeter" : "evenMeter") + juce::String (channel / 2 + 1));
@@ -79,22 +71,31 @@ TEST_F (ReceiverReports, LevelReportPutsEachValueOnItsMeter)
     receiver.setPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
 
     // Levels louder than their peaks would be hidden by the meters' maxima;
-    // these keep every value apart.
+    // these keep every value apart. A meter shows t = -70 - level as
+    // (t + 40) * 1.5094 - 30.12 below t = -40 and as t * 0.7547 from there:
+    // the first group's -12 dB (t = -58) as -57.2892, the second group's
+    // -40 dB (t = -30) as -22.641.
+    const float firstDb[]  = { -12.0f, -12.5f, -13.0f, -13.5f, -14.0f, -14.5f, -15.0f, -15.5f, -16.0f, -16.5f };
+    const float secondDb[] = { -40.0f, -42.0f, -44.0f, -46.0f, -48.0f, -50.0f, -52.0f, -54.0f, -56.0f, -58.0f };
+    const double firstShown[]  = { -57.2892, -56.5345, -55.7798, -55.0251, -54.2704, -53.5157, -52.761, -52.0063, -51.2516, -50.4969 };
+    const double secondShown[] = { -22.641, -21.1316, -19.6222, -18.1128, -16.6034, -15.094, -13.5846, -12.0752, -10.5658, -9.0564 };
+
     Levels first, second;
     for (int k = 0; k < Reports::levelsPerGroup; ++k)
     {
-        first[(size_t) k] = levelValue (-12.0f - 0.5f * (float) k);
-        second[(size_t) k] = levelValue (-40.0f - 2.0f * (float) k);
+        first[(size_t) k] = levelValue (firstDb[k]);
+        second[(size_t) k] = levelValue (secondDb[k]);
     }
 
     receiver.oscMessageReceived (levelReport (first, second, selected));
     receiver.oscMessageReceived (levelReport (first, second, selected));
 
+    // The held values are the levels sent, to single precision.
     for (int k = 0; k < Reports::levelsPerGroup; ++k)
     {
         SCOPED_TRACE (k);
-        EXPECT_EQ (Receiver::recieve_va_old[k], Reports::levelDb (first[(size_t) k]));
-        EXPECT_EQ (Receiver::recieve_va_old[10 + k], Reports::levelDb (second[(size_t) k]));
+        EXPECT_NEAR (Receiver::recieve_va_old[k], firstDb[k], 1e-5);
+        EXPECT_NEAR (Receiver::recieve_va_old[10 + k], secondDb[k], 1e-5);
         EXPECT_EQ (receiver.getHoldCounters()[k], 2);
     }
 
@@ -102,16 +103,16 @@ TEST_F (ReceiverReports, LevelReportPutsEachValueOnItsMeter)
     {
         SCOPED_TRACE ("channel " + std::to_string (c + 1));
         auto& meter = channelMeter (bands, c);
-        EXPECT_EQ (meter.getValue(), shown (Receiver::recieve_va_old[c], meter));
-        EXPECT_EQ (meter.getMaxValue(), shown (Receiver::recieve_va_old[10 + c], meter));
+        EXPECT_NEAR (meter.getValue(), firstShown[c], 1e-4);
+        EXPECT_NEAR (meter.getMaxValue(), secondShown[c], 1e-4);
     }
 
     auto& leftMeter = child<juce::Slider> (right, "leftMeter");
     auto& rightMeter = child<juce::Slider> (right, "rightMeter");
-    EXPECT_EQ (leftMeter.getValue(), shown (Receiver::recieve_va_old[8], leftMeter));
-    EXPECT_EQ (rightMeter.getValue(), shown (Receiver::recieve_va_old[9], rightMeter));
-    EXPECT_EQ (leftMeter.getMaxValue(), shown (Receiver::recieve_va_old[18], leftMeter));
-    EXPECT_EQ (rightMeter.getMaxValue(), shown (Receiver::recieve_va_old[19], rightMeter));
+    EXPECT_NEAR (leftMeter.getValue(), firstShown[8], 1e-4);
+    EXPECT_NEAR (rightMeter.getValue(), firstShown[9], 1e-4);
+    EXPECT_NEAR (leftMeter.getMaxValue(), secondShown[8], 1e-4);
+    EXPECT_NEAR (rightMeter.getMaxValue(), secondShown[9], 1e-4);
 }
 
 TEST_F (ReceiverReports, LevelReportSequences)
@@ -127,30 +128,34 @@ TEST_F (ReceiverReports, LevelReportSequences)
         std::vector<Report> reports;
         float held0, held10;
         int counter0;
-        bool metersTouched;
+        double meter0;   // channel 1's meter, -33 where no report reached it
     };
 
-    auto fallenTimes = [] (float h, int n) { while (n-- > 0) h = fallen (h); return h; };
-
+    // A held value falls by 1.7 in double precision, rounded to single
+    // precision each time: -100 falls to -101.699997 after one report, to
+    // -105.099991 after 3, -128.899948 after 17, -156.099899 after 33,
+    // -159.499893 after 35, -171.399872 after 42 and -184.999847 after 50;
+    // 0 falls to -1.70000005, then to -3.4000001. A meter shows every held
+    // value below -69.5 as -0.5; -20 dB (t = -50) as (-10) * 1.5094 - 30.12.
     const Case cases[] = {
-        { "right after start everything is quiet", selected, { { 0, 0, selected, 1 } }, fallen (-100), -100, 1, true },
-        { "the first group falls without limit", selected, { { 0, 0, selected, 50 } }, fallenTimes (-100, 50), fallenTimes (-100, 17), 50, true },
-        { "a level that is not a number counts as none", selected, { { nan, nan, selected, 3 } }, fallenTimes (-100, 3), -100, 3, true },
+        { "right after start everything is quiet", selected, { { 0, 0, selected, 1 } }, -101.699997f, -100, 1, -0.5 },
+        { "the first group falls without limit", selected, { { 0, 0, selected, 50 } }, -184.999847f, -128.899948f, 50, -0.5 },
+        { "a level that is not a number counts as none", selected, { { nan, nan, selected, 3 } }, -105.099991f, -100, 3, -0.5 },
         { "a higher level is taken at once", selected,
-          { { 0, 0, selected, 5 }, { levelValue (-20), 0, selected, 1 } }, Reports::levelDb (levelValue (-20)), -100, 6, true },
+          { { 0, 0, selected, 5 }, { levelValue (-20), 0, selected, 1 } }, -20.0f, -100, 6, -45.214 },
         { "a full-scale peak is held for 32 reports", selected,
-          { { 0, fullScale, selected, 1 }, { 0, 0, selected, 32 } }, fallenTimes (-100, 33), 0.0f, 33, true },
+          { { 0, fullScale, selected, 1 }, { 0, 0, selected, 32 } }, -156.099899f, 0.0f, 33, -0.5 },
         { "then it falls 1.7 dB a report", selected,
-          { { 0, fullScale, selected, 1 }, { 0, 0, selected, 34 } }, fallenTimes (-100, 35), fallenTimes (0, 2), 35, true },
+          { { 0, fullScale, selected, 1 }, { 0, 0, selected, 34 } }, -159.499893f, -3.4000001f, 35, -0.5 },
         { "a new peak restarts the hold", selected,
           { { 0, fullScale, selected, 1 }, { 0, 0, selected, 40 }, { 0, levelValue (-6), selected, 1 } },
-          fallenTimes (-100, 42), Reports::levelDb (levelValue (-6)), 1, true },
+          -171.399872f, -6.0f, 1, -0.5 },
         { "another unit's report changes nothing", selected,
-          { { fullScale, fullScale, "10.0.0.9", 3 } }, -100, -100, 0, false },
+          { { fullScale, fullScale, "10.0.0.9", 3 } }, -100, -100, 0, -33.0 },
         { "an address that only starts like the unit's", selected,
-          { { fullScale, fullScale, "127.0.0.10", 1 } }, -100, -100, 0, false },
+          { { fullScale, fullScale, "127.0.0.10", 1 } }, -100, -100, 0, -33.0 },
         { "nothing while no unit is selected", "",
-          { { fullScale, fullScale, "", 2 } }, -100, -100, 0, false },
+          { { fullScale, fullScale, "", 2 } }, -100, -100, 0, -33.0 },
     };
 
     for (const auto& c : cases)
@@ -178,7 +183,7 @@ TEST_F (ReceiverReports, LevelReportSequences)
         EXPECT_EQ (Receiver::recieve_va_old[0], c.held0);
         EXPECT_EQ (Receiver::recieve_va_old[10], c.held10);
         EXPECT_EQ (receiver.getHoldCounters()[0], c.counter0);
-        EXPECT_EQ (meter.getValue(), c.metersTouched ? shown (c.held0, meter) : -33.0);
+        EXPECT_NEAR (meter.getValue(), c.meter0, 1e-4);
     }
 }
 

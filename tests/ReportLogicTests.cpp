@@ -35,11 +35,11 @@ TEST (LevelReport, DecibelsAndDisplayValues)
     struct { float held, display; } cases[] = {
         { -100.0f, -0.5f },                     // t = 30: the quiet end
         { -70.0f, -0.5f },                      // t = 0
-        { -69.5f, (float) (-0.5 * 0.7547) },    // t = -0.5, upper bound of the middle range
+        { -69.5f, -0.37735f },                  // t = -0.5, upper bound of the middle range: t * 0.7547
         { -69.75f, -0.5f },                     // t = -0.25
-        { -50.0f, (float) (-20.0 * 0.7547) },   // t = -20
-        { -30.0f, (float) (-40.0 * 0.7547) },   // t = -40, lower bound of the middle range
-        { 0.0f, -75.402f },                     // t = -70
+        { -50.0f, -15.094f },                   // t = -20
+        { -30.0f, -30.188f },                   // t = -40, lower bound of the middle range
+        { 0.0f, -75.402f },                     // t = -70: (t + 40) * 1.5094 - 30.12
     };
     for (const auto& c : cases)
         EXPECT_NEAR (meterDisplayValue (c.held), c.display, 1e-4f) << c.held;
@@ -54,7 +54,7 @@ TEST (LevelReport, StartsQuietAndFirstGroupFallsWithoutLimit)
         EXPECT_FLOAT_EQ (m.a[k], -0.5f);
         EXPECT_FLOAT_EQ (m.b[k], -0.5f);
     }
-    EXPECT_FLOAT_EQ (m.hold.held[0], (float) (-100.0 - 1.7));
+    EXPECT_FLOAT_EQ (m.hold.held[0], -101.699997f);   // -100 - 1.7 in double, rounded to single precision
 
     for (int r = 0; r < 99; ++r)
         m.report (0.0f, 0.0f);
@@ -69,11 +69,13 @@ TEST (LevelReport, FirstGroupTakesAHigherLevelAtOnceThenFalls)
     EXPECT_FLOAT_EQ (m.hold.held[0], 0.0f);
     EXPECT_NEAR (m.a[0], -75.402f, 1e-4f);
 
+    // 0 - 1.7 in single precision is -1.70000005; less 1.7 in double that is
+    // -3.40000005, in single precision -3.4000001.
     m.report (0.0f, 0.0f);
-    EXPECT_FLOAT_EQ (m.hold.held[0], (float) (0.0 - 1.7));
+    EXPECT_FLOAT_EQ (m.hold.held[0], -1.70000005f);
 
     m.report (std::numeric_limits<float>::quiet_NaN(), 0.0f);
-    EXPECT_FLOAT_EQ (m.hold.held[0], (float) ((double) (float) (0.0 - 1.7) - 1.7));
+    EXPECT_FLOAT_EQ (m.hold.held[0], -3.4000001f);
 }
 
 TEST (LevelReport, SecondGroupHoldsAPeakFor32ReportsThenFalls)
@@ -92,9 +94,9 @@ TEST (LevelReport, SecondGroupHoldsAPeakFor32ReportsThenFalls)
     EXPECT_EQ (m.hold.counters[0], 33);
 
     m.report (0.0f, 0.0f);
-    EXPECT_FLOAT_EQ (m.hold.held[10], (float) (0.0 - 1.7));
+    EXPECT_FLOAT_EQ (m.hold.held[10], -1.70000005f);
     m.report (0.0f, 0.0f);
-    EXPECT_FLOAT_EQ (m.hold.held[10], (float) ((double) (float) -1.7 - 1.7));
+    EXPECT_FLOAT_EQ (m.hold.held[10], -3.4000001f);
 }
 
 TEST (LevelReport, HoldCounterStopsAt512)

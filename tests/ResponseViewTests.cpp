@@ -28,8 +28,12 @@ namespace
     {
         EXPECT_NEAR (ResponseMath::frequencyAt (30, W), 20.0, 1e-9);
         EXPECT_NEAR (ResponseMath::frequencyAt (713, W), 20000.0, 1e-6);
-        EXPECT_NEAR (ResponseMath::xOf (100.0, W), ResponseMath::x100 (W), 1e-9);
-        EXPECT_NEAR (ResponseMath::xOf (10000.0, W), ResponseMath::x10k (W), 1e-9);
+        // x = 30 + (W - 40) log10 (f / 20) / 3: 100 Hz at 30 + 683 log10 (5) / 3 = 189.132171,
+        // 10 kHz two decades (2 * 683 / 3 = 455.333) to the right of it, at 644.465504.
+        EXPECT_NEAR (ResponseMath::x100 (W), 189.132171, 1e-6);
+        EXPECT_NEAR (ResponseMath::xOf (100.0, W), 189.132171, 1e-6);
+        EXPECT_NEAR (ResponseMath::x10k (W), 644.465504, 1e-6);
+        EXPECT_NEAR (ResponseMath::xOf (10000.0, W), 644.465504, 1e-6);
         EXPECT_FLOAT_EQ (ResponseMath::levelStep (H), 24.75f);
 
         struct Case { int x; const char* label; const char* handedOver; };
@@ -134,8 +138,8 @@ namespace
 
     TEST (ResponseMath, SpectrumCurves)
     {
-        const auto x100 = (float) ResponseMath::x100 (W);
-        const auto x1k = (float) ResponseMath::xOf (1000.0, W);
+        const auto x100 = 189.132171f;   // 30 + 683 log10 (5) / 3
+        const auto x1k = 416.798838f;    // a decade (683 / 3) further
 
         // value, frequency
         const auto levels = spectrum ({ { 0.01f, 100.0f },      // start, no limits
