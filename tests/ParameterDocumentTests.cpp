@@ -163,38 +163,47 @@ TEST (ParameterSave, DeviceDataFromTheCacheFiles)
     // No cache files: no elements.
     EXPECT_TRUE (makeDeviceDataElements (5, record).empty());
 
-    const std::uint32_t reg[] = { 0x3F800000u, 0xBF800000u };
-    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::reg), reg, 2));
-    for (int k : { 1, 2, 3, 11, 12 })
+    const auto write = [] (const juce::String& path, const std::vector<std::uint32_t>& words)
     {
-        const std::uint32_t words[] = { (std::uint32_t) k, 2, 7, 8 };
-        ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::spectrumPath (k), words, 4));
-    }
-    std::vector<std::uint32_t> psd (9, 5);
-    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::psdL), psd.data(), psd.size()));
+        ASSERT_TRUE (CacheFiles::writeWords (path, words.data(), words.size()));
+    };
+    write (CacheFiles::path (CacheFiles::reg), { 0x3F800000u, 0xBF800000u });
+    write (CacheFiles::path (CacheFiles::cross), { 7 });
+    write (CacheFiles::path (CacheFiles::amplitude), { 8 });
+    write (CacheFiles::path (CacheFiles::lmt), { 1, 2, 3, 4, 5, 6, 7, 8, 9 });   // one word too many
+    for (int k : { 1, 2, 3, 11, 12 })
+        write (CacheFiles::spectrumPath (k), { (std::uint32_t) k, 2, 7, 8 });
+    write (CacheFiles::path (CacheFiles::psdL), std::vector<std::uint32_t> (9, 5));
+    write (CacheFiles::path (CacheFiles::psdR), { 5, 6 });
 
     progress.clear();
     juce::XmlElement root ("allValue");
     appendChildren (root, makeDeviceDataElements (2, record));
 
-    const auto tags = tagsOf (root);
-    ASSERT_EQ (tags.size(), 14u + 4 * 4 + 9);
-    EXPECT_EQ (tags[0], "reg0");
-    EXPECT_EQ (tags[13], "reg13");
-    EXPECT_EQ (tags[14], "fft10");
-    EXPECT_EQ (tags[18], "fft20");
-    EXPECT_EQ (tags[22], "lrfft110");
-    EXPECT_EQ (tags[26], "lrfft120");
-    EXPECT_EQ (tags[29], "lrfft123");
-    EXPECT_EQ (tags[30], "psdl0");
+    // Every group in its order: reg, cross, amp and lmt with their fixed
+    // counts (the words a file lacks saved as 0, a word too many left out),
+    // the spectra of points 1 and 2 of the two taken (point 3 is not), the
+    // left and right spectra, the two power spectra; each word its own
+    // element, numbered from 0 after the group's name.
+    struct Group { const char* prefix; int count; };
+    const Group groups[] = { { "reg", 14 }, { "cross", 216 }, { "amp", 8192 }, { "lmtt", 8 },
+                             { "fft1", 4 }, { "fft2", 4 }, { "lrfft11", 4 }, { "lrfft12", 4 },
+                             { "psdl", 9 }, { "psdr", 2 } };
+    std::vector<std::string> expected;
+    for (const auto& g : groups)
+        for (int i = 0; i < g.count; ++i)
+            expected.push_back (g.prefix + std::to_string (i));
+    EXPECT_EQ (tagsOf (root), expected);
+
     EXPECT_EQ (root.getChildByName ("reg0")->getStringAttribute ("regValue"), "1065353216");
     EXPECT_EQ (root.getChildByName ("reg1")->getStringAttribute ("regValue"), "-1082130432");
     EXPECT_EQ (root.getChildByName ("reg2")->getIntAttribute ("regValue", -1), 0);
     EXPECT_EQ (root.getChildByName ("fft13")->getIntAttribute ("fftValue"), 8);
     EXPECT_EQ (root.getChildByName ("fft30"), nullptr);
 
-    // A 36-byte power spectrum: 0.5 before word 3, 0.6 before word 6.
-    EXPECT_THAT (progress, ElementsAre (0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7));
+    // A 36-byte power spectrum: 0.5 before word 3, 0.6 before word 6; an
+    // 8-byte one: 0.8 before word 0, 0.9 before word 1.
+    EXPECT_THAT (progress, ElementsAre (0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9));
 }
 
 TEST (ParameterUpload, BlockFraming)

@@ -105,7 +105,7 @@ TEST_F (SnapshotTask, WithoutCacheFilesOnlyThePanelSettingsAreSaved)
     EXPECT_THAT (alerts.shown, ElementsAre (" |save parameter ok!"));
 }
 
-TEST_F (SnapshotTask, GroupsInTheirOrderAndFixedCountsFilledWithZero)
+TEST_F (SnapshotTask, DeviceDataAfterThePanelsWithFixedCountsFilledWithZero)
 {
     const auto words = [] (std::initializer_list<std::uint32_t> w) { return std::vector<std::uint32_t> (w); };
     const auto write = [] (const juce::String& path, const std::vector<std::uint32_t>& w)
@@ -131,24 +131,25 @@ TEST_F (SnapshotTask, GroupsInTheirOrderAndFixedCountsFilledWithZero)
     const auto tags = tagsOf (*saved);
     ASSERT_EQ (tags.size(), 41u + 14 + 216 + 8192 + 8 + 4 * 2 + 2);
 
-    const std::vector<std::string> deviceTags (tags.begin() + 41, tags.end());
-    EXPECT_EQ (deviceTags[0], "reg0");
-    EXPECT_EQ (deviceTags[13], "reg13");
-    EXPECT_EQ (deviceTags[14], "cross0");
-    EXPECT_EQ (deviceTags[229], "cross215");
-    EXPECT_EQ (deviceTags[230], "amp0");
-    EXPECT_EQ (deviceTags[8421], "amp8191");
-    EXPECT_EQ (deviceTags[8422], "lmtt0");
-    EXPECT_EQ (deviceTags[8429], "lmtt7");
-    EXPECT_THAT (std::vector<std::string> (deviceTags.begin() + 8430, deviceTags.end()),
-                 ElementsAre ("fft10", "fft11", "fft20", "fft21", "lrfft110", "lrfft111", "lrfft120", "lrfft121", "psdr0", "psdr1"));
+    // The device data follows the panel settings; the order of its groups
+    // is the document's (ParameterSave.DeviceDataFromTheCacheFiles), which
+    // the saved text repeats (TheDocumentIsWhatTheFrameworkWouldWrite).
+    EXPECT_EQ (tags[40], "lmtbypass");
+    EXPECT_EQ (tags[41], "reg0");
+    EXPECT_EQ (saved->getChildByName ("psdl0"), nullptr);
 
-    const auto value = [&] (const char* tag, const char* attribute) { return saved->getChildByName (tag)->getStringAttribute (attribute); };
+    const auto value = [&] (const char* tag, const char* attribute)
+    {
+        const auto* e = saved->getChildByName (tag);
+        return e != nullptr ? e->getStringAttribute (attribute) : juce::String ("missing");
+    };
     EXPECT_EQ (value ("reg0", "regValue"), "1065353216");
     EXPECT_EQ (value ("reg1", "regValue"), "-1082130432");
     EXPECT_EQ (value ("reg2", "regValue"), "0");
     EXPECT_EQ (value ("reg13", "regValue"), "0");
     EXPECT_EQ (value ("cross1", "crossValue"), "0");
+    EXPECT_EQ (value ("cross215", "crossValue"), "0");
+    EXPECT_EQ (value ("amp8191", "ampValue"), "0");
     EXPECT_EQ (value ("lmtt7", "lmtPara"), "8");
     EXPECT_EQ (value ("lrfft120", "fftValue"), "12");
     EXPECT_EQ (value ("psdr1", "psdrValue"), "6");
@@ -323,6 +324,10 @@ TEST_F (SnapshotTask, TheDocumentIsWhatTheFrameworkWouldWrite)
     ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::spectrumPath (11), spectrum, 3));
     const std::uint32_t psd[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
     ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::psdR), psd, 9));
+    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::psdL), psd, 2));
+    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::cross), psd, 1));
+    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::amplitude), psd, 1));
+    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), psd, 9));
 
     for (const bool withPanels : { true, false })
     {
