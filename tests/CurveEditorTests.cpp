@@ -231,8 +231,8 @@ namespace
         // Marker frequencies 20 * 1200^((x - 15) / 673): 19.583 Hz at 13,
         // 24 kHz at 688, 26.026 Hz at 40, 9496.95 Hz at 600. Point
         // frequencies 20 * 10^(3 (x - 10) / 658): 419.970 Hz at 300, 3428.25 Hz
-        // at 500 (3428.2505 with a double-precision exponent), 86.962 Hz at 150,
-        // 1480.24 Hz at 420. Gains (100.125 - y) / 16: -0.7421875 at 112,
+        // at 500, 86.962 Hz at 150, 1480.24 Hz at 420. Gains
+        // (100.125 - y) / 16: -0.7421875 at 112,
         // 5.0078125 at 20, 2.5078125 at 60, -8.1171875 at 230, -9.3671875 at 250.
         const MessageCase cases[] = {
             { "start state", state ({ { 300, 112 }, { 500, 112 } }), 4, 13, 688,
