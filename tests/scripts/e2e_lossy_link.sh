@@ -4,41 +4,25 @@
 # what it sends by 30 ms. Selected for a minute, the unit stays connected (no
 # "network down"), each of the five points is either drawn or named for
 # measuring again, and no cache file ever holds a partial block.
-set -u
-BUILD="$1"; SRC="$2"
-UNIT="$BUILD/tools/unit/veld72-unit"
-DRIVER="$BUILD/tools/unit/veld72-app-driver"
-[ -x "$UNIT" ] && [ -x "$DRIVER" ] || { echo "veld72-unit or veld72-app-driver not built"; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/e2e.sh"
+e2e_init lossy "$1" "$2"
+e2e_need "$UNIT" "$APP_DRIVER"
 SPEED=10
 SECONDS_SELECTED="${VELD72_LOSSY_SECONDS:-60}"
+e2e_network 1
 
-VELD72_SUDO=""
-. "$SRC/tools/unit/netns.sh"
-P="veld72-lossy-$$"
-TMP=$(mktemp -d /tmp/veld72-lossy-XXXXXX)
-cleanup() { veld72_net_delete "$P"; rm -rf "$TMP"; }
-trap cleanup EXIT
-
-veld72_net_create "$P" && veld72_net_add_unit "$P" 1 || { echo "cannot create network namespaces (needs root)"; exit 1; }
-
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
-ok() { echo "ok: $*"; }
-
-ip netns exec "$P-u1" timeout $((SECONDS_SELECTED + 120)) "$UNIT" --verbose --name Lossy --time-scale "$SPEED" \
-  --drop 0.2 --delay 30 --seed 7 --level-rate 10 >"$TMP/unit.log" 2>&1 &
-for _ in $(seq 50); do grep -q ready "$TMP/unit.log" 2>/dev/null && break; sleep 0.1; done
-grep -q ready "$TMP/unit.log" || { echo "the unit did not start:"; cat "$TMP/unit.log"; exit 1; }
+E2E_UNIT_TIMEOUT=$((SECONDS_SELECTED + 120)) \
+  e2e_start_unit 1 --name Lossy --time-scale "$SPEED" --drop 0.2 --delay 30 --seed 7 --level-rate 10
 
 mkdir -p "$TMP/home"
-HOME="$TMP/home" DISPLAY=":59999" ip netns exec "$P-app" timeout $((SECONDS_SELECTED + 90)) "$DRIVER" lossy \
+HOME="$TMP/home" e2e_in_app $((SECONDS_SELECTED + 90)) "$APP_DRIVER" lossy \
   --seconds "$SECONDS_SELECTED" --speed "$SPEED" >"$TMP/app.txt" 2>&1
 echo "--- app driver"; cat "$TMP/app.txt"; echo "---"
 OUT="$TMP/app.txt"
 
 grep -qx "selected 10.72.0.2" "$OUT" && ok "selected through the lossy link" || fail "the unit was not selected"
 grep -q "^alert the network down" "$OUT" && fail "network down on a link that answers most polls" || ok "no network down in $SECONDS_SELECTED s"
-lost=$(grep -c "^lost " "$TMP/unit.log")
+lost=$(grep -c "^lost " "$TMP/u1.log")
 [ "$lost" -gt 0 ] && ok "the link lost $lost datagrams" || fail "the unit lost no datagram: the link was not lossy"
 
 # Every point is drawn, or the user is told to measure it again; never silence.
@@ -61,4 +45,4 @@ done
 parts=$(find "$MUSIC" -name '*.part' 2>/dev/null | wc -l)
 [ "$parts" -eq 0 ] && ok "no part file left" || fail "$parts part files left"
 
-exit "$FAILED"
+e2e_finish

@@ -7,32 +7,14 @@
 # it: the unit receives "SR", "SL" and the polls, answers "OK", reports its
 # name, and status icon 1 is lightgreen. Quitting the app, or Ctrl-C, stops
 # the unit; a port held by another program is named and nothing starts.
-set -u
-BUILD="$1"; SRC="$2"
-NS="veld72-tryout-$$"
-TMP=$(mktemp -d /tmp/veld72-tryout-XXXXXX)
+. "$(dirname "${BASH_SOURCE[0]}")/lib/e2e.sh"
+e2e_init tryout "$1" "$2"
+NS="$P"
 NOBODY=65534
 chown "$NOBODY:$NOBODY" "$TMP"
 chmod 700 "$TMP"
 
-FAILED=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAIL: $1"; FAILED=1; }
-
-RUN_PID=""
-cleanup() {
-  [ -n "$RUN_PID" ] && kill "$RUN_PID" 2>/dev/null
-  if ip netns list | grep -q "^$NS\b"; then
-    pids=$(ip netns pids "$NS"); [ -n "$pids" ] && kill $pids 2>/dev/null
-    for _ in $(seq 30); do [ -z "$(ip netns pids "$NS")" ] && break; sleep 0.1; done
-    pids=$(ip netns pids "$NS"); [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-    ip netns del "$NS"
-  fi
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-ip netns add "$NS" && ip -n "$NS" link set lo up || { echo "FAIL: cannot create the network namespace $NS"; exit 1; }
+e2e_plain_namespace "$NS" || { echo "FAIL: cannot create the network namespace $NS"; exit 1; }
 
 DISPLAY_NUM=$(( 500 + RANDOM % 400 ))
 while [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do DISPLAY_NUM=$(( 500 + RANDOM % 400 )); done
@@ -49,9 +31,9 @@ as_nobody() {
 # only on its abstract socket, which is the namespace's own.
 in_ns() { ip netns exec "$NS" env DISPLAY=":$DISPLAY_NUM" "$@"; }
 
-[ "$(as_nobody id -u)" = "$NOBODY" ] && ok "runs as uid $NOBODY" || bad "not running as uid $NOBODY"
+[ "$(as_nobody id -u)" = "$NOBODY" ] && ok "runs as uid $NOBODY" || fail "not running as uid $NOBODY"
 if as_nobody sh -c 'command -v sudo' >/dev/null; then
-  as_nobody setsid sudo -n true </dev/null >/dev/null 2>&1 && bad "uid $NOBODY may use sudo here" || ok "sudo is not usable by uid $NOBODY"
+  as_nobody setsid sudo -n true </dev/null >/dev/null 2>&1 && fail "uid $NOBODY may use sudo here" || ok "sudo is not usable by uid $NOBODY"
 else
   ok "sudo is not on uid $NOBODY's PATH"
 fi
@@ -95,10 +77,7 @@ find_window() {
 }
 app_pid() { for p in $(ip netns pids "$NS"); do [ "$(cat /proc/$p/comm 2>/dev/null)" = VELD72 ] && echo "$p"; done; }
 unit_pid() { for p in $(ip netns pids "$NS"); do [ "$(cat /proc/$p/comm 2>/dev/null)" = veld72-unit ] && echo "$p"; done; }
-wait_ended() {   # wait_ended PID: the process ended within 10 s
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  return 1
-}
+wait_ended() { e2e_wait_ended "$1" 100; }   # the process ended within 10 s
 
 #------------------------------------------------------------------------------
 # README's start command.
@@ -108,26 +87,27 @@ else
   as_nobody "${ENVS[@]}" setsid "${RUN[@]}" --name Tryout </dev/null >"$TMP/run.log" 2>&1 &
 fi
 RUN_PID=$!
+E2E_PIDS+=("$RUN_PID")
 
-find_window || { bad "the window did not appear"; cat "$TMP/run.log"; exit 1; }
+find_window || { fail "the window did not appear"; cat "$TMP/run.log"; exit 1; }
 ok "the window appeared"
 if [ ${#START[@]} -gt 0 ]; then
   grep -q "cannot build: the build folder $BUILD is not writable by you" "$TMP/run.log" && ok "start says it cannot build in $BUILD" \
-    || bad "start did not say that it cannot build in $BUILD"
+    || fail "start did not say that it cannot build in $BUILD"
 fi
 grep -q "^Try-out mode: loopback, without root (not root, and sudo is not installed)" "$TMP/run.log" \
   || grep -q "^Try-out mode: loopback, without root (sudo would ask for a password and there is no terminal" "$TMP/run.log" \
-  && ok "it says it runs the loopback try-out" || bad "no loopback mode line"
+  && ok "it says it runs the loopback try-out" || fail "no loopback mode line"
 grep -q '^Click the address button 127.0.0.1:19001 to select the virtual unit.' "$TMP/run.log" \
-  && ok "it says what to click" || bad "no line saying what to click"
+  && ok "it says what to click" || fail "no line saying what to click"
 APP_PID=$(app_pid)
 [ "$(stat -c %u "/proc/$APP_PID")" = "$NOBODY" ] && [ "$(stat -c %u "/proc/$(unit_pid)")" = "$NOBODY" ] \
-  && ok "the app and the unit run as uid $NOBODY" || bad "the app or the unit does not run as uid $NOBODY"
+  && ok "the app and the unit run as uid $NOBODY" || fail "the app or the unit does not run as uid $NOBODY"
 tr '\0' ' ' <"/proc/$APP_PID/cmdline" | grep -q -- "--unit 127.0.0.1:19001" && ok "the app got --unit 127.0.0.1:19001" \
-  || bad "the app's command line: $(tr '\0' ' ' <"/proc/$APP_PID/cmdline")"
+  || fail "the app's command line: $(tr '\0' ' ' <"/proc/$APP_PID/cmdline")"
 LOGFILE=$(unit_log)
 grep -q "ready: discovery port 12811, command port 19001 on 127.0.0.1" "$LOGFILE" && ok "the unit listens on 127.0.0.1:19001" \
-  || bad "the unit's ready line: $(head -1 "$LOGFILE")"
+  || fail "the unit's ready line: $(head -1 "$LOGFILE")"
 
 # The top bar is the layout's first cell, (1, 1) and W = 1024 - 2 wide in the
 # 1024 x 720 content, below the framework's own title bar. In it, slot 1's
@@ -147,60 +127,60 @@ greens() {   # lightgreen pixels inside status icon 1 (a pixel of border left ou
 # is, by a unicast discovery request, and nothing is selected yet.
 for _ in $(seq 50); do grep -q "send discovery reply" "$LOGFILE" && break; sleep 0.1; done
 grep -q "send discovery reply '127.0.0.1'" "$LOGFILE" && ok "the app asked the unit in slot 1 and it answered" \
-  || bad "no discovery reply '127.0.0.1' in the unit's log"
+  || fail "no discovery reply '127.0.0.1' in the unit's log"
 N=$(greens)
-[ "$N" -eq 0 ] && ok "icon 1 white before selection" || bad "icon 1 green before selection ($N pixels)"
-grep -q "^recv SR" "$LOGFILE" && bad "the unit was selected before the click" || ok "nothing selected before the click"
+[ "$N" -eq 0 ] && ok "icon 1 white before selection" || fail "icon 1 green before selection ($N pixels)"
+grep -q "^recv SR" "$LOGFILE" && fail "the unit was selected before the click" || ok "nothing selected before the click"
 
 in_ns xdotool mousemove --window "$WIN" $(( LEFT + BUTTON_X + 41 )) $(( TOP + BUTTON_Y + 10 )) click 1
 for _ in $(seq 200); do [ "$(grep -c '^send OK' "$LOGFILE")" -ge 3 ] && break; sleep 0.1; done
 
 grep -q "^recv SR" "$LOGFILE" && grep -A1 "^recv SR" "$LOGFILE" | grep -q "^recv SL" && ok "the unit received SR then SL" \
-  || bad "no SR then SL"
+  || fail "no SR then SL"
 POLLS=$(grep -c "^recv NS" "$LOGFILE"); OKS=$(grep -c "^send OK" "$LOGFILE")
-[ "$POLLS" -ge 3 ] && [ "$OKS" -ge 3 ] && ok "polled and answered ($POLLS NS, $OKS OK)" || bad "polls: $POLLS NS, $OKS OK"
-grep -q "^send UN.*Tryout" "$LOGFILE" && ok "the unit reported its name" || bad "no UN report with the name Tryout"
+[ "$POLLS" -ge 3 ] && [ "$OKS" -ge 3 ] && ok "polled and answered ($POLLS NS, $OKS OK)" || fail "polls: $POLLS NS, $OKS OK"
+grep -q "^send UN.*Tryout" "$LOGFILE" && ok "the unit reported its name" || fail "no UN report with the name Tryout"
 N=$(greens)
-[ "$N" -gt 50 ] && ok "icon 1 lightgreen ($N pixels)" || bad "icon 1 not lightgreen ($N pixels)"
+[ "$N" -gt 50 ] && ok "icon 1 lightgreen ($N pixels)" || fail "icon 1 not lightgreen ($N pixels)"
 
 # Quitting the app stops the unit and ends the start command.
 UNIT_PID=$(unit_pid)
 kill -INT "$APP_PID"
-if wait_ended "$RUN_PID"; then
-  wait "$RUN_PID"; RC=$?; RUN_PID=""
-  [ "$RC" -eq 0 ] && ok "app quit: the start command ended with 0" || bad "app quit: exit status $RC"
-else bad "the start command did not end after the app quit"; fi
-wait_ended "$UNIT_PID" && ok "the unit stopped with the app" || bad "the unit still runs after the app quit"
-grep -q "veld72-unit stopped" "$LOGFILE" && ok "the unit stopped cleanly" || bad "the unit did not say it stopped"
+if e2e_reap "$RUN_PID" 100; then
+  RUN_PID=""
+  [ "$E2E_RC" -eq 0 ] && ok "app quit: the start command ended with 0" || fail "app quit: exit status $E2E_RC"
+else fail "the start command did not end after the app quit"; fi
+wait_ended "$UNIT_PID" && ok "the unit stopped with the app" || fail "the unit still runs after the app quit"
+grep -q "veld72-unit stopped" "$LOGFILE" && ok "the unit stopped cleanly" || fail "the unit did not say it stopped"
 
 #------------------------------------------------------------------------------
 # Ctrl-C: the terminal sends SIGINT to the whole foreground group.
 as_nobody "${ENVS[@]}" VELD72_TRYOUT=loopback setsid "${RUN[@]}" </dev/null >"$TMP/run2.log" 2>&1 &
 RUN_PID=$!
+E2E_PIDS+=("$RUN_PID")
 if find_window; then
   UNIT_PID=$(unit_pid); GROUP=$(ps -o pgid= "$(app_pid)" | tr -d ' ')
   kill -INT -- "-$GROUP"
-  if wait_ended "$RUN_PID"; then wait "$RUN_PID"; RUN_PID=""; ok "Ctrl-C ended the try-out"; else bad "Ctrl-C did not end the try-out"; fi
-  wait_ended "$UNIT_PID" && ok "the unit stopped on Ctrl-C" || bad "the unit still runs after Ctrl-C"
+  if e2e_reap "$RUN_PID" 100; then RUN_PID=""; ok "Ctrl-C ended the try-out"; else fail "Ctrl-C did not end the try-out"; fi
+  wait_ended "$UNIT_PID" && ok "the unit stopped on Ctrl-C" || fail "the unit still runs after Ctrl-C"
   grep -q "^Try-out mode: loopback, without root (VELD72_TRYOUT=loopback)" "$TMP/run2.log" && ok "VELD72_TRYOUT=loopback is said" \
-    || bad "no mode line for VELD72_TRYOUT=loopback"
+    || fail "no mode line for VELD72_TRYOUT=loopback"
 else
-  bad "the window did not appear for the Ctrl-C run"; cat "$TMP/run2.log"
+  fail "the window did not appear for the Ctrl-C run"; cat "$TMP/run2.log"
 fi
 
 #------------------------------------------------------------------------------
 # A port held by another program is named, and nothing starts.
 ip netns exec "$NS" python3 -c 'import socket, time; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 19001)); time.sleep(60)' &
 HOLDER=$!
+E2E_PIDS+=("$HOLDER")
 for _ in $(seq 30); do ip netns exec "$NS" ss -Hnlu "sport = :19001" | grep -q 19001 && break; sleep 0.1; done
 OUT=$(as_nobody "${ENVS[@]}" VELD72_TRYOUT=loopback timeout 30 setsid "${RUN[@]}" </dev/null 2>&1); RC=$?
-kill "$HOLDER" 2>/dev/null; wait "$HOLDER" 2>/dev/null
+e2e_stop_process "$HOLDER" 50 TERM
 [ "$RC" -ne 0 ] && grep -q "UDP port 19001 on 127.0.0.1 is held by another program" <<<"$OUT" && ok "port taken: $(tail -1 <<<"$OUT")" \
-  || bad "port taken: rc $RC, '$OUT'"
-[ -z "$(app_pid)$(unit_pid)" ] && ok "nothing started while the port was taken" || bad "something started while the port was taken"
+  || fail "port taken: rc $RC, '$OUT'"
+[ -z "$(app_pid)$(unit_pid)" ] && ok "nothing started while the port was taken" || fail "something started while the port was taken"
 
-if [ "$FAILED" -ne 0 ]; then
-  echo "--- run log"; cat "$TMP/run.log"
-  echo "--- unit log"; grep -v "^send blob" "$LOGFILE" 2>/dev/null | head -100
-fi
-exit "$FAILED"
+e2e_log_on_failure "run log" "$TMP/run.log"
+e2e_log_on_failure "unit log" "$LOGFILE" 100
+e2e_finish

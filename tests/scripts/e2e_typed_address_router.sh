@@ -6,54 +6,24 @@
 # polls and fills the panels (the whole content component, without a
 # window). Text that is not an address gets the message and changes nothing.
 # A unit with another command port is reached as "10.74.0.2:19001".
-set -u
-BUILD="$1"; SRC="$2"
-UNIT="$BUILD/tools/unit/veld72-unit"
-LINK="$BUILD/tools/unit/veld72-link-driver"
-APP="$BUILD/tools/unit/veld72-app-driver"
-[ -x "$UNIT" ] && [ -x "$LINK" ] && [ -x "$APP" ] || { echo "veld72-unit or the drivers not built"; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/e2e.sh"
+e2e_init nets-rt "$1" "$2"
+e2e_need "$UNIT" "$LINK_DRIVER" "$APP_DRIVER"
+e2e_network 0 -- veld72_net_add_router "$P" 1 10.72.0.254/24 10.74.0.1/24 \
+  -- veld72_net_attach_unit "$P" 1 r1 br0 10.74.0.2/24 10.74.0.1 \
+  -- ip -n "$P-app" route add 10.74.0.0/24 via 10.72.0.254
+E2E_UNIT_WAIT=100
 
-VELD72_SUDO=""
-. "$SRC/tools/unit/netns.sh"
-P="veld72-nets-rt-$$"
-TMP=$(mktemp -d /tmp/veld72-nets-XXXXXX)
-cleanup() { veld72_net_delete "$P"; rm -rf "$TMP"; }
-trap cleanup EXIT
-
-veld72_net_create "$P" \
-  && veld72_net_add_router "$P" 1 10.72.0.254/24 10.74.0.1/24 \
-  && veld72_net_attach_unit "$P" 1 r1 br0 10.74.0.2/24 10.74.0.1 \
-  && ip -n "$P-app" route add 10.74.0.0/24 via 10.72.0.254 \
-  || { echo "cannot create network namespaces (needs root)"; exit 1; }
-
-FAILED=0
-fail() { echo "FAIL: $*"; FAILED=1; }
-expect_line() {   # expect_line FILE LINE
-  if grep -qxF "$2" "$1"; then echo "ok: $2"; else fail "no line '$2' in:"; sed 's/^/  /' "$1"; fi
-}
-
-start_unit() {
-  ip netns exec "$P-u1" timeout 120 "$UNIT" --verbose "$@" >"$TMP/unit.log" 2>&1 &
-  for _ in $(seq 100); do grep -q ready "$TMP/unit.log" 2>/dev/null && return 0; sleep 0.1; done
-  echo "the unit did not start:"; cat "$TMP/unit.log"; exit 1
-}
-
-stop_unit() {
-  local pids; pids=$(ip netns pids "$P-u1")
-  [ -n "$pids" ] && kill $pids 2>/dev/null
-  for _ in $(seq 50); do [ -z "$(ip netns pids "$P-u1")" ] && return 0; sleep 0.1; done
-}
-
-start_unit --name Far
+e2e_start_unit 1 --name Far
 
 # No broadcast passes the router: discovery finds nothing, the unit hears nothing.
-OUT=$(DISPLAY=":59999" ip netns exec "$P-app" timeout 30 "$LINK" discover | tr '\n' ';')
-[ "$OUT" = "found 0;" ] && echo "ok: Connect finds no unit behind the router" || fail "discovery across the router gave '$OUT'"
-grep -q "^recv" "$TMP/unit.log" && { fail "the unit heard the discovery broadcast:"; cat "$TMP/unit.log"; }
+OUT=$(e2e_in_app 30 "$LINK_DRIVER" discover | tr '\n' ';')
+[ "$OUT" = "found 0;" ] && ok "Connect finds no unit behind the router" || fail "discovery across the router gave '$OUT'"
+grep -q "^recv" "$TMP/u1.log" && { fail "the unit heard the discovery broadcast:"; cat "$TMP/u1.log"; }
 
 # Bad texts, then the unit's address, typed into the whole app.
 mkdir -p "$TMP/home"
-HOME="$TMP/home" DISPLAY=":59999" ip netns exec "$P-app" timeout 60 "$APP" select --run-ms 3000 \
+HOME="$TMP/home" e2e_in_app 60 "$APP_DRIVER" select --run-ms 3000 \
   --bad-unit "10.74.0.300" --bad-unit "Far unit" --bad-unit "10.74.0.2:0" --bad-unit "" --bad-unit "224.0.0.1" \
   --unit " 10.74.0.2 " >"$TMP/app.txt" 2>&1
 echo "--- app driver"; cat "$TMP/app.txt"; echo "---"
@@ -63,8 +33,8 @@ for text in "10.74.0.300" "Far unit" "10.74.0.2:0" "" "224.0.0.1"; do
   expect_line "$OUT" "bad address '$text': slot 0, alerts 1, buttons 0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0, current unit '', typed ''"
 done
 BAD=$(grep -c "^alert Add Unit by Address | " "$OUT")
-[ "$BAD" -eq 5 ] && echo "ok: each bad text got the message ($BAD)" || fail "$BAD messages for 5 bad texts"
-grep -q "^alert Add Unit by Address | \"10.74.0.300\" is not an IPv4 address" "$OUT" && echo "ok: the message names the text" \
+[ "$BAD" -eq 5 ] && ok "each bad text got the message ($BAD)" || fail "$BAD messages for 5 bad texts"
+grep -q "^alert Add Unit by Address | \"10.74.0.300\" is not an IPv4 address" "$OUT" && ok "the message names the text" \
   || fail "the message does not name the text"
 
 expect_line "$OUT" "added 1"
@@ -84,24 +54,24 @@ expect_line "$OUT" "sample clock 48k"
 # What the unit heard: the bad texts sent nothing; the typed address was
 # asked once across the router, from the app's own address; then the
 # selection and the polls, each answered.
-FIRST=$(grep -m1 "^recv" "$TMP/unit.log")
-[ "$FIRST" = "recv GetIPAddr from 10.72.0.1:9001" ] && echo "ok: the unit was first asked at its address: $FIRST" || fail "the unit first heard '$FIRST'"
-ASKED=$(grep -c "^recv GetIPAddr" "$TMP/unit.log")
-[ "$ASKED" -eq 1 ] && echo "ok: asked once" || fail "asked $ASKED times"
-grep -q "^send discovery reply '10.74.0.2' to 10.72.0.1:9001" "$TMP/unit.log" && echo "ok: it answered across the router" || fail "no reply across the router"
-SR=$(grep -n "^recv SR from 10.72.0.1" "$TMP/unit.log" | head -1 | cut -d: -f1)
-SL=$(grep -n "^recv SL from 10.72.0.1" "$TMP/unit.log" | head -1 | cut -d: -f1)
-[ -n "$SR" ] && [ -n "$SL" ] && [ $(( SL - SR )) -eq 1 ] && echo "ok: the unit received SR then SL" || fail "SR then SL not received in a row"
-POLLS=$(grep -c "^recv NS from 10.72.0.1" "$TMP/unit.log")
-OKS=$(grep -c "^send OK to 10.72.0.1:9002" "$TMP/unit.log")
-[ "$POLLS" -ge 2 ] && [ "$POLLS" -eq "$OKS" ] && echo "ok: $POLLS polls, each answered" || fail "$POLLS polls, $OKS answers"
-grep -q "^send GN 0 '10.74.0.2' to 10.72.0.1:9002" "$TMP/unit.log" && echo "ok: addressed reports carry the unit's address" \
+FIRST=$(grep -m1 "^recv" "$TMP/u1.log")
+[ "$FIRST" = "recv GetIPAddr from 10.72.0.1:9001" ] && ok "the unit was first asked at its address: $FIRST" || fail "the unit first heard '$FIRST'"
+ASKED=$(grep -c "^recv GetIPAddr" "$TMP/u1.log")
+[ "$ASKED" -eq 1 ] && ok "asked once" || fail "asked $ASKED times"
+grep -q "^send discovery reply '10.74.0.2' to 10.72.0.1:9001" "$TMP/u1.log" && ok "it answered across the router" || fail "no reply across the router"
+SR=$(grep -n "^recv SR from 10.72.0.1" "$TMP/u1.log" | head -1 | cut -d: -f1)
+SL=$(grep -n "^recv SL from 10.72.0.1" "$TMP/u1.log" | head -1 | cut -d: -f1)
+[ -n "$SR" ] && [ -n "$SL" ] && [ $(( SL - SR )) -eq 1 ] && ok "the unit received SR then SL" || fail "SR then SL not received in a row"
+POLLS=$(grep -c "^recv NS from 10.72.0.1" "$TMP/u1.log")
+OKS=$(grep -c "^send OK to 10.72.0.1:9002" "$TMP/u1.log")
+[ "$POLLS" -ge 2 ] && [ "$POLLS" -eq "$OKS" ] && ok "$POLLS polls, each answered" || fail "$POLLS polls, $OKS answers"
+grep -q "^send GN 0 '10.74.0.2' to 10.72.0.1:9002" "$TMP/u1.log" && ok "addressed reports carry the unit's address" \
   || fail "no addressed GN report"
-stop_unit
+e2e_stop_units
 
 # Another command port, typed after the address.
-start_unit --name Port --command-port 19001
-DISPLAY=":59999" ip netns exec "$P-app" timeout 60 "$LINK" session --select 1 --unit 10.74.0.2:19001 \
+e2e_start_unit 1 --name Port --command-port 19001
+e2e_in_app 60 "$LINK_DRIVER" session --select 1 --unit 10.74.0.2:19001 \
   --run-ms 1500 --pause-ms 50 --reply-ms 200 >"$TMP/port.txt" 2>&1
 expect_line "$TMP/port.txt" "added 1"
 expect_line "$TMP/port.txt" "button 1 10.74.0.2:19001"
@@ -112,7 +82,7 @@ expect_line "$TMP/port.txt" "icon 1 lightgreen"
 expect_line "$TMP/port.txt" "label 1 Port"
 expect_line "$TMP/port.txt" "missed 0"
 expect_line "$TMP/port.txt" "alerts 0"
-grep -q "^recv SR from 10.72.0.1" "$TMP/unit.log" && echo "ok: the commands reached port 19001" || fail "no SR at port 19001"
-stop_unit
+grep -q "^recv SR from 10.72.0.1" "$TMP/u1.log" && ok "the commands reached port 19001" || fail "no SR at port 19001"
+e2e_stop_units
 
-exit "$FAILED"
+e2e_finish

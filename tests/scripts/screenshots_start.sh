@@ -2,10 +2,9 @@
 # tools/screenshots.sh in its quick form: the start state only, into a
 # temporary folder. The picture is of the whole window, with the virtual
 # unit selected (its status icon lightgreen, its name on its slot).
-set -u
-BUILD="$1"; SRC="$2"
-OUT=$(mktemp -d /tmp/veld72-shots-test-XXXXXX)
-trap 'rm -rf "$OUT"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/lib/e2e.sh"
+e2e_init shots-test "$1" "$2"
+OUT="$TMP"
 
 timeout 120 bash "$SRC/tools/screenshots.sh" "$BUILD" "$OUT" --states start || { echo "FAIL: the script failed"; exit 1; }
 PNG="$OUT/window-start.png"
