@@ -10,8 +10,13 @@ namespace
     class CacheFileLayouts : public ::testing::Test
     {
     protected:
+        // Each test starts from an empty cache folder, so files an earlier
+        // test of the same process left behind never decide the outcome.
         void SetUp() override
         {
+            const auto dir = CacheFiles::getCacheDirectory();
+            ASSERT_TRUE (dir.getFullPathName().startsWith ("/tmp/veld72-test-home-")) << "not the test's own home";
+            dir.deleteRecursively();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
         }
 
