@@ -1,7 +1,7 @@
 #include "panels/RightComponent.h"
 
-#include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "panels/LeftComponent.h"
 #include "styles/LevelMeterDrawing.h"
 #include "styles/PanelStyle.h"
 
@@ -173,8 +173,7 @@ void RightComponent::setMuteStatus1 (bool on)
 
 void RightComponent::sendProcessCommand()
 {
-    auto* content = findParentComponentOfClass<MainContentComponent>();
-    const auto phase = content != nullptr ? content->getBottomSystem().getPhaseState() : 0;
+    const auto phase = phaseState ? phaseState() : 0;
     sendCommand.sendOPCommand (phase == 0 ? 1 : 3);
 }
 

@@ -44,6 +44,10 @@ public:
     // Left meter: maximum c, value a; right meter: maximum d, value b.
     void setLevelSliderValue (float a, float b, float c, float d);
 
+    // The system panel's phase setting, which decides the processing mode
+    // sent when bypass goes off; 0 when nothing answers.
+    std::function<int()> phaseState;
+
     // Output muted; bypass on.
     static bool mute;
     static bool onoff;
