@@ -2,8 +2,8 @@
 
 #include "link/CacheFiles.h"
 #include "link/DataStream.h"
-#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
 #include "panels/TopComponent.h"
 #include "styles/PanelStyle.h"
 
@@ -38,16 +38,9 @@ namespace
         button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         button.setLookAndFeel (&look);
     }
-
-    void showWarningAlert (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
-    }
 }
 
-
 BottomMeasureComponent::BottomMeasureComponent()
-    : presentWarning (showWarningAlert)
 {
     setName ("MEASURE BY POINT");
 
@@ -475,11 +468,6 @@ void BottomMeasureComponent::unlockWindow()
 }
 
 //==============================================================================
-void BottomMeasureComponent::setWarningPresenter (std::function<void (const juce::String&, const juce::String&)> presenter)
-{
-    presentWarning = std::move (presenter);
-}
-
 void BottomMeasureComponent::chooseCalibrationFile()
 {
     chooser = std::make_unique<juce::FileChooser> ("Open Mic Calabration  file From",
@@ -514,9 +502,8 @@ void BottomMeasureComponent::uploadCalibrationFile (const juce::File& file)
     const auto content = CalibrationUpload::readWholeFile (file);
     if (! content.has_value())
     {
-        if (presentWarning)
-            presentWarning ("Select Mic Cal",
-                            "The file " + file.getFullPathName() + " could not be read. Nothing was sent to the unit.");
+        WarningAlerts::show ("Select Mic Cal",
+                             "The file " + file.getFullPathName() + " could not be read. Nothing was sent to the unit.");
         return;
     }
 

@@ -68,9 +68,6 @@ public:
     static bool spectrumArrivedSince (int point, juce::Time since);
     static juce::String pointLostMessage (int point);
 
-    // How a file that cannot be read is reported; an alert by default.
-    void setWarningPresenter (std::function<void (const juce::String& title, const juce::String& message)>);
-
     // The check of the measured points: run when a point's spectrum arrives,
     // when a point ends and before "Compute". A point that departs from the
     // others gets a mark on its button and a sentence in the note area;
@@ -130,7 +127,6 @@ private:
     double phaseStartedMs = 0, phaseTickMs = 1;
     juce::int64 phaseTicks = 0;
 
-    std::function<void (const juce::String&, const juce::String&)> presentWarning;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Component::SafePointer<juce::Component> lockedWindow;
     bool windowTookClicks = true, windowChildrenTookClicks = true;

@@ -52,10 +52,6 @@ public:
     static bool mute;
     static bool onoff;
 
-    // Shows the advisory alert of a bypass switch made in measurement mode.
-    // Replaceable so that it can be observed without a desktop.
-    static std::function<void (const juce::String& title, const juce::String& message)> showWarning;
-
 private:
     void showMute();
     void showBypass();

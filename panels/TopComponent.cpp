@@ -4,7 +4,7 @@
 #include "views/HouseCurve.h"
 #include "views/MeasurementExport.h"
 
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Discovery.h"
 #include "link/Globals.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/SaveFileName.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
 #include "panels/ParameterDocument.h"
