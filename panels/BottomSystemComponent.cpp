@@ -1,7 +1,7 @@
 #include "panels/BottomSystemComponent.h"
 
-#include "app/NumberText.h"
 #include "link/Globals.h"
+#include "model/NumberText.h"
 #include "styles/PanelStyle.h"
 #include "styles/TextFit.h"
 

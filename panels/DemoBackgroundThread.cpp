@@ -1,7 +1,7 @@
 #include "panels/DemoBackgroundThread.h"
 
-#include "link/UserAlerts.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
 #include "panels/ParameterDocument.h"
 
 DemoBackgroundThread::DemoBackgroundThread (int count)

@@ -1,12 +1,10 @@
 #include "panels/TopComponent.h"
 
-#include "views/CurveFile.h"
-#include "views/HouseCurve.h"
-#include "views/MeasurementExport.h"
-
-#include "link/UserAlerts.h"
 #include "link/Discovery.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
+#include "views/HouseCurve.h"
+#include "views/MeasurementExport.h"
 
 int TopComponent::timepasted = 0;
 int TopComponent::again = 0;

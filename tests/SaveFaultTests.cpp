@@ -3,7 +3,7 @@
 
 #include "KillSaveHelper.h"
 #include "app/MainComponent.h"
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/UserAlerts.h"
 #include "link/Globals.h"

@@ -5,7 +5,7 @@
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "panels/ParameterDocument.h"
 
 #include <csignal>

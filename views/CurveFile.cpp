@@ -1,10 +1,10 @@
 #include "views/CurveFile.h"
 
-#include "app/NumberText.h"
-#include "app/SaveFileName.h"
-#include "app/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/UserAlerts.h"
+#include "model/NumberText.h"
+#include "model/XmlFiles.h"
+#include "panels/SaveFileChooser.h"
 #include "views/CurveComponent.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "views/MeasurementExport.h"
 
-#include "app/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
+#include "model/XmlFiles.h"
 #include "views/FrequencyResponseAndCrossoverComponent.h"
 
 #include <algorithm>
