@@ -5,6 +5,8 @@
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
+#include "link/UserAlerts.h"
+#include "panels/AlertWindows.h"
 
 #include <iostream>
 
@@ -38,6 +40,7 @@ void VELD72Application::initialise (const juce::String&)
     const auto typeface = Fonts::chooseSansSerifTypefaceName (juce::Font::findAllTypefaceNames());
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
 
+    UserAlerts::setPresenter (AlertWindows::show);
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     if (options.unit)

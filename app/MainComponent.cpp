@@ -1,9 +1,14 @@
 #include "app/MainComponent.h"
 
 #include "app/Layout.h"
+#include "app/PanelWiring.h"
 
 MainContentComponent::MainContentComponent()
 {
+    // Wired before the panels join the window: the input panel tells the
+    // others its measurement mode as it joins.
+    wirePanels (*this);
+
     for (auto* panel : std::initializer_list<juce::Component*> { &top, &left, &right, &center, &bottomSystem,
                                                                  &bottomPanel, &bottomMeasure, &bottomSave })
         addAndMakeVisible (panel);
@@ -13,13 +18,6 @@ MainContentComponent::MainContentComponent()
     receiver.setPanels (&left, &bottomPanel, &right, &center, &bottomSystem, &bottomSave, &top);
     receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
     receiver.onSpectrumArrived = [this] { bottomMeasure.checkPoints(); };
-
-    // The response view hands each crossover marker's frequency to the output
-    // bands panel's label, which stores it as its crossover frequency.
-    center.getResponseView().onCrossoverFrequency = [this] (int marker, const juce::String& text)
-    {
-        bottomPanel.handOverCrossover (marker, text);
-    };
 }
 
 MainContentComponent::~MainContentComponent() = default;

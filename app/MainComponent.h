@@ -13,8 +13,7 @@
 #include "views/CenterComponent.h"
 
 // Owns every panel and the report dispatcher and lays them out in the fixed
-// grid. Panels reach their siblings through the accessors below
-// (findParentComponentOfClass<MainContentComponent>()).
+// grid. The panels are connected to each other in app/PanelWiring.cpp.
 class MainContentComponent : public juce::Component
 {
 public:

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 #include "panels/ParameterDocument.h"

@@ -1,6 +1,6 @@
 // Any text as a curve file: the safe document reading, then the editor
 // rebuilt from whatever it accepts.
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "views/CurveComponent.h"
 #include "views/CurveFile.h"
 

@@ -5,7 +5,7 @@
 // folder.
 #include "FuzzHome.h"
 #include "app/MainComponent.h"
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
 #include "panels/PanelLoadTarget.h"

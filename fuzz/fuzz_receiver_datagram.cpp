@@ -3,7 +3,6 @@
 #include "FuzzHome.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
 #include "link/Receiver.h"
 
@@ -21,8 +20,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // shutdown would run after its own static lists are gone.
     static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
 
-    // Headless: the warning alerts (a lost data block among them) go nowhere.
-    WarningAlerts::setPresenter ([] (const juce::String&, const juce::String&, std::function<void()>) {});
+    // Headless: no alert presenter is installed, so the alerts (a lost data
+    // block among them) go nowhere.
     static auto* content = new MainContentComponent();
     juce::ignoreUnused (juceInit);
     sendCommand.setCurrentIpAddr (unitAddress);

@@ -5,7 +5,7 @@
 // and its faults are not ours to find. The framework's writer does
 // not keep every foreign document's text exactly (names that are not XML names,
 // text runs), so only readability is required of a round trip.
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "link/DataStream.h"
 
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "link/Discovery.h"
 
 #include "link/Command.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 
 #if JUCE_WINDOWS
  #include <winsock2.h>

@@ -1,167 +1,14 @@
 #include "panels/BottomMeasureComponent.h"
 
-#include "app/MainComponent.h"
 #include "link/CacheFiles.h"
 #include "link/DataStream.h"
-#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
+#include "panels/TopComponent.h"
 #include "styles/PanelStyle.h"
 
 #include <cstdio>
 
-//==============================================================================
-namespace CalibrationUpload
-{
-
-std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file)
-{
-    const auto f = CacheFiles::openFile (file.getFullPathName(), "rb");
-    if (f == nullptr)
-        return std::nullopt;
-
-    juce::MemoryOutputStream content;
-    char chunk[8192];
-
-    for (;;)
-    {
-        const auto got = std::fread (chunk, 1, sizeof (chunk), f.get());
-        content.write (chunk, got);
-
-        if (got < sizeof (chunk))
-            break;
-    }
-
-    if (std::ferror (f.get()) != 0)
-        return std::nullopt;
-
-    return content.getMemoryBlock();
-}
-
-std::vector<juce::MemoryBlock> frame (const juce::MemoryBlock& content)
-{
-    const auto wordBlock = [] (std::uint32_t word)
-    {
-        std::uint8_t bytes[4];
-        CacheFiles::wordToBytes (word, bytes);
-        return juce::MemoryBlock (bytes, sizeof (bytes));
-    };
-
-    const auto* data = static_cast<const char*> (content.getData());
-    const auto size = content.getSize();
-
-    std::vector<juce::MemoryBlock> blocks;
-    blocks.reserve (size / blockSize + 3);
-    blocks.push_back (wordBlock (startWord));
-
-    for (size_t offset = 0; offset < size; offset += blockSize)
-        blocks.emplace_back (data + offset, juce::jmin ((size_t) blockSize, size - offset));
-
-    blocks.push_back (wordBlock (endWord));
-    return blocks;
-}
-
-std::optional<std::vector<juce::MemoryBlock>> blocksForFile (const juce::File& file)
-{
-    if (const auto content = readWholeFile (file))
-        return frame (*content);
-    return std::nullopt;
-}
-
-}
-
-//==============================================================================
-namespace
-{
-    constexpr double pointSteps[MeasureSequence::numPoints] = { 0.04, 0.02, 0.01, 0.005, 0.0025 };
-    constexpr double processingStep = 0.0004;
-}
-
-int MeasureSequence::nominalPeriodMs (int phase) noexcept
-{
-    switch (phase)
-    {
-        case 1: return 400;
-        case 2: return 200;
-        case 3: return 100;
-        case 4: return 50;
-        case 5: return 25;
-        case processing: return 24;
-        default: return 0;
-    }
-}
-
-bool MeasureSequence::isUnlocked (int point) const noexcept
-{
-    return point >= 2 && point <= numPoints && unlocked[(size_t) point - 1];
-}
-
-bool MeasureSequence::isStartable (int point) const noexcept
-{
-    return point == 1 || isUnlocked (point);
-}
-
-bool MeasureSequence::click (std::optional<int> point)
-{
-    const bool starts = point.has_value() && isStartable (*point);
-
-    if (starts)
-    {
-        currentTest = *point;
-        progress[(size_t) *point - 1] = 0.0;
-        runningPhase = *point;
-    }
-
-    maxNum = juce::jmax (maxNum, currentTest);
-    return starts;
-}
-
-void MeasureSequence::startProcessing()
-{
-    processingFraction = 0.0;
-    currentTest = processing;
-    runningPhase = processing;
-}
-
-void MeasureSequence::reset()
-{
-    unlocked = {};
-    done = {};
-    progress = {};
-    processingFraction = 0.0;
-    currentTest = 1;
-    maxNum = 0;
-}
-
-bool MeasureSequence::tick()
-{
-    if (runningPhase >= 1 && runningPhase <= numPoints)
-    {
-        const auto index = (size_t) runningPhase - 1;
-        progress[index] += pointSteps[index];
-
-        if (progress[index] <= 1.0)
-            return false;
-
-        done[index] = true;
-        if (runningPhase < numPoints)
-            unlocked[index + 1] = true;
-        runningPhase = 0;
-        return true;
-    }
-
-    if (runningPhase == processing)
-    {
-        processingFraction += processingStep;
-
-        if (processingFraction <= 1.0)
-            return false;
-
-        runningPhase = 0;
-        return true;
-    }
-
-    return false;
-}
 
 namespace
 {
@@ -191,20 +38,9 @@ namespace
         button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         button.setLookAndFeel (&look);
     }
-
-    void showWarningAlert (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
-    }
-}
-
-juce::String processingPercentText (double fraction)
-{
-    return juce::String (juce::roundToInt (juce::jlimit (0.0, 1.0, fraction) * 100.0)) + "%";
 }
 
 BottomMeasureComponent::BottomMeasureComponent()
-    : presentWarning (showWarningAlert)
 {
     setName ("MEASURE BY POINT");
 
@@ -545,12 +381,8 @@ void BottomMeasureComponent::resetMeasureStatus()
 
     repaint();
 
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-    {
-        auto& view = content->getCenter().getResponseView();
-        view.setIsPrepared (false);
-        view.repaint();
-    }
+    if (onMeasurementsDiscarded)
+        onMeasurementsDiscarded();
 }
 
 //==============================================================================
@@ -605,8 +437,9 @@ void BottomMeasureComponent::paintPointMarks (juce::Graphics& g) const
 //==============================================================================
 juce::Component* BottomMeasureComponent::findWindowToLock()
 {
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-        return content;
+    if (windowToLock)
+        if (auto* window = windowToLock())
+            return window;
 
     auto* top = getTopLevelComponent();
     return top != this ? top : nullptr;
@@ -635,11 +468,6 @@ void BottomMeasureComponent::unlockWindow()
 }
 
 //==============================================================================
-void BottomMeasureComponent::setWarningPresenter (std::function<void (const juce::String&, const juce::String&)> presenter)
-{
-    presentWarning = std::move (presenter);
-}
-
 void BottomMeasureComponent::chooseCalibrationFile()
 {
     chooser = std::make_unique<juce::FileChooser> ("Open Mic Calabration  file From",
@@ -674,9 +502,8 @@ void BottomMeasureComponent::uploadCalibrationFile (const juce::File& file)
     const auto content = CalibrationUpload::readWholeFile (file);
     if (! content.has_value())
     {
-        if (presentWarning)
-            presentWarning ("Select Mic Cal",
-                            "The file " + file.getFullPathName() + " could not be read. Nothing was sent to the unit.");
+        WarningAlerts::show ("Select Mic Cal",
+                             "The file " + file.getFullPathName() + " could not be read. Nothing was sent to the unit.");
         return;
     }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "model/CalibrationUpload.h"
+#include "model/MeasureSequence.h"
 #include "panels/PointCheck.h"
 #include "styles/FittedTextLF_V1.h"
 #include "styles/LookAndFeel101.h"
@@ -12,77 +14,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// The microphone calibration upload: the file passes to the unit byte for
-// byte, framed by a start word and an end word, in blocks of 1024 bytes.
-namespace CalibrationUpload
-{
-    inline constexpr std::uint32_t startWord = 204;
-    inline constexpr std::uint32_t endWord = 85;
-    inline constexpr int blockSize = 1024;
-
-    // Every byte of the file, or nothing when it cannot be opened or any
-    // read fails (a directory, a read error, a file that ends early).
-    std::optional<juce::MemoryBlock> readWholeFile (const juce::File&);
-
-    // The 4-byte start block, the full blocks, the remainder if any, and the
-    // 4-byte end block, in sending order.
-    std::vector<juce::MemoryBlock> frame (const juce::MemoryBlock& content);
-
-    // readWholeFile, then frame; nothing when the file cannot be read whole.
-    std::optional<std::vector<juce::MemoryBlock>> blocksForFile (const juce::File&);
-}
-
-// The processing bar's percentage, as the panel shows it beside the bar:
-// "0%" to "100%", whole numbers; a finished phase (a fraction just above 1)
-// reads "100%".
-juce::String processingPercentText (double fraction);
-
-// The measurement workflow without its drawing: five points, each a run of
-// timer ticks, then the processing phase. A point may be started when it is
-// point 1 or the point before it has been measured.
-class MeasureSequence
-{
-public:
-    static constexpr int numPoints = 5;
-    static constexpr int processing = 6;   // current test while processing
-
-    // Phase: 1..5 a point, processing, or 0 while nothing runs.
-    static int nominalPeriodMs (int phase) noexcept;
-
-    bool isStartable (int point) const noexcept;
-
-    // A click on the panel: starts the point when it is startable (true),
-    // and in every case raises max num to the current test.
-    bool click (std::optional<int> point);
-
-    void startProcessing();
-    void reset();
-
-    // Advances the running phase by one tick; true when it has just ended.
-    bool tick();
-
-    int getRunningPhase() const noexcept        { return runningPhase; }
-    int getCurrentTest() const noexcept         { return currentTest; }
-    int getMaxNum() const noexcept              { return maxNum; }
-    bool isDone (int point) const noexcept      { return done[(size_t) point - 1]; }
-    bool isUnlocked (int point) const noexcept;
-
-    // The values the progress bars show; their addresses stay fixed.
-    double& pointProgress (int point) noexcept  { return progress[(size_t) point - 1]; }
-    double& processingProgress() noexcept       { return processingFraction; }
-    double pointProgress (int point) const noexcept  { return progress[(size_t) point - 1]; }
-    double processingProgress() const noexcept       { return processingFraction; }
-
-private:
-    int runningPhase = 0;
-    int currentTest = 1;
-    int maxNum = 0;
-    std::array<bool, numPoints> done {};
-    std::array<bool, numPoints> unlocked {};   // [0] unused: point 1 is always startable
-    std::array<double, numPoints> progress {};
-    double processingFraction = 0.0;
-};
 
 // "MEASURE BY POINT": five measurement points of about ten seconds each, the
 // sixty-second processing phase, the microphone calibration upload and the
@@ -104,7 +35,14 @@ public:
     // A click at a position in the panel, as mouseDown handles it.
     void pointClicked (juce::Point<float> position);
 
+    // "Reset", and a new output configuration: every point and the
+    // processing phase start anew, and onMeasurementsDiscarded runs.
     void resetMeasureStatus();
+    std::function<void()> onMeasurementsDiscarded;
+
+    // The window whose clicks a running phase holds; without one, the top
+    // level component the panel is in.
+    std::function<juce::Component*()> windowToLock;
 
     // Starts the processing phase without sending anything.
     void ProcessButtonClicked();
@@ -129,9 +67,6 @@ public:
     // measure it again.
     static bool spectrumArrivedSince (int point, juce::Time since);
     static juce::String pointLostMessage (int point);
-
-    // How a file that cannot be read is reported; an alert by default.
-    void setWarningPresenter (std::function<void (const juce::String& title, const juce::String& message)>);
 
     // The check of the measured points: run when a point's spectrum arrives,
     // when a point ends and before "Compute". A point that departs from the
@@ -192,7 +127,6 @@ private:
     double phaseStartedMs = 0, phaseTickMs = 1;
     juce::int64 phaseTicks = 0;
 
-    std::function<void (const juce::String&, const juce::String&)> presentWarning;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Component::SafePointer<juce::Component> lockedWindow;
     bool windowTookClicks = true, windowChildrenTookClicks = true;

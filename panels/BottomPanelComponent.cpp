@@ -4,7 +4,6 @@
 #include "styles/LevelMeterDrawing.h"
 #include "styles/PanelStyle.h"
 
-#include <limits>
 
 float BottomPanelComponent::level1 = 0.0f;
 float BottomPanelComponent::level3 = 0.0f;
@@ -17,29 +16,6 @@ bool BottomPanelComponent::m4mute = false;
 int BottomPanelComponent::freq1 = 50;
 int BottomPanelComponent::freq2 = 500;
 int BottomPanelComponent::freq3 = 500;
-
-int parseCrossoverFrequency (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    const auto limit = negative ? -(long long) std::numeric_limits<int>::min() : (long long) std::numeric_limits<int>::max();
-    long long value = 0;
-
-    for (; p.isDigit(); ++p)
-        value = juce::jmin (limit, value * 10 + (long long) (*p - '0'));
-
-    return (int) (negative ? -value : value);
-}
 
 namespace
 {
@@ -365,4 +341,16 @@ void BottomPanelComponent::setCrossoverEditable (int index, bool editable)
 {
     if (index >= 1 && index <= 3)
         crossoverLabels[(size_t) index - 1].setEditable (editable, false, false);
+}
+
+void BottomPanelComponent::showOutputConfiguration (const OutputConfiguration& configuration)
+{
+    for (int band = 1; band <= 4; ++band)
+        setBandActive (band, configuration.activeBands[(size_t) band - 1]);
+
+    for (int band = 1; band <= 4; ++band)
+        setLevelSliderTrackColour (band, band == 3 ? juce::Colours::black : juce::Colours::grey);
+
+    for (int index = 1; index <= 3; ++index)
+        setCrossoverEditable (index, configuration.editableCrossovers[(size_t) index - 1]);
 }

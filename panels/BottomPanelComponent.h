@@ -2,17 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "model/CrossoverFrequency.h"
+#include "model/OutputConfiguration.h"
 #include "styles/CustomButton.h"
 #include "styles/LookAndFeel102.h"
 #include "styles/SquareLookAndFeel.h"
 
 #include <array>
-
-// A crossover frequency from a label's text: the value of its leading digits
-// (after blanks and an optional sign), 0 when it does not start with one;
-// no range is enforced, but a number too long for an int gives the int's
-// limit rather than a wrapped-around value.
-int parseCrossoverFrequency (const juce::String& text);
 
 // The output bands panel: four stereo bands (eight output channels) with
 // their level sliders, mutes and meters, and the three crossover
@@ -68,6 +64,9 @@ public:
     void setBandActive (int band, bool active);
     void setLevelSliderTrackColour (int band, juce::Colour colour);
     void setCrossoverEditable (int index, bool editable);
+
+    // Switches the bands and the crossovers' editing to an output configuration.
+    void showOutputConfiguration (const OutputConfiguration& configuration);
 
     // The response view's hand-over of a marker's frequency (crossover 1..3):
     // the label takes the text, with notification so that its frequency is

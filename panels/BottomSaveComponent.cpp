@@ -1,8 +1,8 @@
 #include "panels/BottomSaveComponent.h"
 
-#include "app/NumberText.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
+#include "model/NumberText.h"
 #include "styles/PanelStyle.h"
 
 #if VELD72_HAS_BINARY_DATA

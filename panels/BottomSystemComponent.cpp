@@ -1,8 +1,7 @@
 #include "panels/BottomSystemComponent.h"
 
-#include "app/NumberText.h"
-#include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "model/NumberText.h"
 #include "styles/PanelStyle.h"
 #include "styles/TextFit.h"
 
@@ -11,39 +10,6 @@ std::uint8_t BottomSystemComponent::mymode = 1;
 namespace
 {
     constexpr float versionFontHeight = 13.0f;
-}
-
-std::optional<OutputConfiguration> findOutputConfiguration (int stereoFormatId, int subId)
-{
-    if (stereoFormatId < 1 || stereoFormatId > 3 || subId < 1 || subId > 3)
-        return std::nullopt;
-
-    static constexpr int wayCodes[] = { 0, 1, 3 };
-    const auto code = wayCodes[stereoFormatId - 1] + (subId != 1 ? 4 : 0) + (subId == 2 ? 8 : 0);
-    const auto hasSub = subId != 1;
-
-    OutputConfiguration c {};
-    c.mode = (std::uint8_t) ((stereoFormatId - 1) * 3 + subId);
-    c.code = code;
-    c.activeBands = { hasSub, true, stereoFormatId >= 2, stereoFormatId == 3 };
-    c.editableCrossovers = { hasSub || stereoFormatId >= 2, stereoFormatId >= 2, stereoFormatId == 3 };
-    return c;
-}
-
-std::optional<ClockSourceCommands> clockSourceCommands (int clockSourceId)
-{
-    switch (clockSourceId)
-    {
-        case 1: case 2: case 3: case 4: return ClockSourceCommands { 1, clockSourceId };
-        case 5: return ClockSourceCommands { 2, std::nullopt };
-        case 6: return ClockSourceCommands { 3, std::nullopt };
-        default: return std::nullopt;
-    }
-}
-
-juce::String formatVersionText (const juce::String& v)
-{
-    return v.substring (4, 5) + "." + v.substring (5, 7) + "/ " + v.substring (0, 4);
 }
 
 BottomSystemComponent::BottomSystemComponent()
@@ -178,32 +144,16 @@ void BottomSystemComponent::comboBoxChanged (juce::ComboBox* box)
 
 void BottomSystemComponent::applyOutputConfiguration()
 {
-    auto* content = findParentComponentOfClass<MainContentComponent>();
+    const auto configuration = findOutputConfiguration (stereoFormatBox.getSelectedId(), subBox.getSelectedId());
 
-    if (const auto configuration = findOutputConfiguration (stereoFormatBox.getSelectedId(), subBox.getSelectedId()))
+    if (configuration.has_value())
     {
         mymode = configuration->mode;
         sendCommand.sendFOCommand (configuration->code);
-
-        if (content != nullptr)
-        {
-            auto& bands = content->getBottomPanel();
-            for (int band = 1; band <= 4; ++band)
-                bands.setBandActive (band, configuration->activeBands[(size_t) band - 1]);
-
-            for (int band = 1; band <= 4; ++band)
-                bands.setLevelSliderTrackColour (band, band == 3 ? juce::Colours::black : juce::Colours::grey);
-
-            for (int index = 1; index <= 3; ++index)
-                bands.setCrossoverEditable (index, configuration->editableCrossovers[(size_t) index - 1]);
-        }
     }
 
-    if (content != nullptr)
-    {
-        content->getCenter().getResponseView().repaint();
-        content->getBottomMeasure().resetMeasureStatus();
-    }
+    if (onOutputConfigurationChanged)
+        onOutputConfigurationChanged (configuration);
 }
 
 int BottomSystemComponent::getComboCSValue() const     { return clockSourceBox.getSelectedId(); }

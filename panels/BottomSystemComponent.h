@@ -2,38 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "model/OutputConfiguration.h"
 #include "styles/CustomizeLookAndFeel.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
-
-// One of the nine output configurations: a stereo format ("Full Band",
-// "2 Way", "3 Way") with or without a sub.
-struct OutputConfiguration
-{
-    std::uint8_t mode;                      // 1..9
-    int code;                               // sent with FO
-    std::array<bool, 4> activeBands;        // bands 1..4 of the output bands panel
-    std::array<bool, 3> editableCrossovers; // freq1..freq3
-};
-
-// The configuration of a stereo format id (1..3) and sub id (1..3), if the
-// pair is one.
-std::optional<OutputConfiguration> findOutputConfiguration (int stereoFormatId, int subId);
-
-// The commands of a clock source id: the clock source, and for the master
-// clocks the sample clock.
-struct ClockSourceCommands
-{
-    int source;
-    std::optional<int> sampleClock;
-};
-std::optional<ClockSourceCommands> clockSourceCommands (int clockSourceId);
-
-// The version line's text from the unit's version string: "abcdefg" reads
-// "e.fg/ abcd"; a short string gives shorter pieces.
-juce::String formatVersionText (const juce::String& version);
 
 // The "SYSTEM SETTING" panel: clock source and sample clock, the output
 // configuration (which switches the bands of the output bands panel) and
@@ -71,6 +46,11 @@ public:
 
     // The output configuration number 1..9.
     static std::uint8_t mymode;
+
+    // After the stereo format or the sub changed and FO went out: the new
+    // configuration (none for a pair that is not one). The output bands
+    // follow it, the response view is redrawn and the measurement starts anew.
+    std::function<void (const std::optional<OutputConfiguration>&)> onOutputConfigurationChanged;
 
 private:
     void applyOutputConfiguration();

@@ -1,14 +1,8 @@
 #include "panels/DemoBackgroundThread.h"
 
-#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
 #include "panels/ParameterDocument.h"
-
-DemoBackgroundThread::ResultPresenter DemoBackgroundThread::showResult =
-    [] (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message);
-};
 
 DemoBackgroundThread::DemoBackgroundThread (int count)
     : juce::ThreadWithProgressWindow ("busy saving parameters", true, false, 10000),
@@ -40,11 +34,11 @@ void DemoBackgroundThread::saveBinFile()
 void DemoBackgroundThread::showOutcome (bool userPressedCancel, const juce::Result& result)
 {
     if (userPressedCancel)
-        showResult (" ", "You pressed cancel!");
+        UserAlerts::show (UserAlerts::Icon::none, " ", "You pressed cancel!");
     else if (result.failed())
         WarningAlerts::show (ParameterDocument::saveFailedTitle(), result.getErrorMessage());
     else
-        showResult (" ", "save parameter ok!");
+        UserAlerts::show (UserAlerts::Icon::none, " ", "save parameter ok!");
 }
 
 void DemoBackgroundThread::threadComplete (bool userPressedCancel)

@@ -25,13 +25,8 @@ public:
     void saveBinFile();
 
     // The alert at the end: "You pressed cancel!" or "save parameter ok!"
-    // without an icon (showResult), or a warning (WarningAlerts) when the
-    // file could not be written.
+    // without an icon, or a warning when the file could not be written.
     static void showOutcome (bool userPressedCancel, const juce::Result& writeResult);
-
-    // Shows an alert without an icon by default; tests record it instead.
-    using ResultPresenter = std::function<void (const juce::String& title, const juce::String& message)>;
-    static ResultPresenter showResult;
 
 private:
     const int spectrumCount;

@@ -1,7 +1,7 @@
 #include "panels/LeftComponent.h"
 
-#include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "panels/BottomPanelComponent.h"
 #include "styles/PanelStyle.h"
 #include "styles/TextFit.h"
 
@@ -312,11 +312,6 @@ void LeftComponent::updateClickAcceptance()
     checkButton->setInterceptsMouseClicks (mute48v || checking, mute48v || checking);
     measureButton->setInterceptsMouseClicks (! checking, ! checking);
 
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-    {
-        const auto measurementOpen = mute48v && ! checking;
-        content->getBottomMeasure().setInterceptsMouseClicks (measurementOpen, measurementOpen);
-        content->getRight().setInterceptsMouseClicks (! checking, ! checking);
-        content->getTop().setInterceptsMouseClicks (! checking, ! checking);
-    }
+    if (onMeasureModeChanged)
+        onMeasureModeChanged (mute48v, checking);
 }

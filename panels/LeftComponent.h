@@ -8,6 +8,8 @@
 #include "styles/SquareLookAndFeel.h"
 #include "styles/SquareLookAndFeelEx.h"
 
+#include <functional>
+
 // The input panel: mic gain, signal level, measurement mode with its 48V
 // phantom power, the measurement channel, the signal check and the input
 // level meter. Every user action goes to the selected unit at once.
@@ -40,6 +42,11 @@ public:
 
     // 0 = idle, 1 = check running.
     int getCheckState() const noexcept { return checkState; }
+
+    // Measurement mode or the check changed, and when the panel joins a
+    // window: the measurement panel takes clicks only in measurement mode
+    // without a check, the master panel and the top bar only without a check.
+    std::function<void (bool measureOn, bool checking)> onMeasureModeChanged;
 
     // Mic gain in slider units 80..208, signal level -80..0, measurement
     // mode on, and the 48V state sent when measurement mode switches on.

@@ -1,9 +1,9 @@
 #include "panels/ParameterDocument.h"
 
-#include "app/NumberText.h"
-#include "app/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Command.h"
+#include "model/NumberText.h"
+#include "model/XmlFiles.h"
 
 #include <algorithm>
 #include <cmath>

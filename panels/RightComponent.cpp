@@ -1,7 +1,8 @@
 #include "panels/RightComponent.h"
 
-#include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
+#include "panels/LeftComponent.h"
 #include "styles/LevelMeterDrawing.h"
 #include "styles/PanelStyle.h"
 
@@ -9,12 +10,6 @@
 
 bool RightComponent::mute = true;
 bool RightComponent::onoff = false;
-
-std::function<void (const juce::String&, const juce::String&)> RightComponent::showWarning =
-    [] (const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
-};
 
 namespace
 {
@@ -173,8 +168,7 @@ void RightComponent::setMuteStatus1 (bool on)
 
 void RightComponent::sendProcessCommand()
 {
-    auto* content = findParentComponentOfClass<MainContentComponent>();
-    const auto phase = content != nullptr ? content->getBottomSystem().getPhaseState() : 0;
+    const auto phase = phaseState ? phaseState() : 0;
     sendCommand.sendOPCommand (phase == 0 ? 1 : 3);
 }
 
@@ -225,8 +219,8 @@ void RightComponent::setLevelSliderValue (float a, float b, float c, float d)
 
 void RightComponent::warnIfMeasuring()
 {
-    if (LeftComponent::getM48v() && showWarning != nullptr)
-        showWarning ("warning", "please insure the system is \"Measure OFF\"");
+    if (LeftComponent::getM48v())
+        WarningAlerts::show ("warning", "please insure the system is \"Measure OFF\"");
 }
 
 void RightComponent::buttonClicked (juce::Button* button)

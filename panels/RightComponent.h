@@ -44,13 +44,13 @@ public:
     // Left meter: maximum c, value a; right meter: maximum d, value b.
     void setLevelSliderValue (float a, float b, float c, float d);
 
+    // The system panel's phase setting, which decides the processing mode
+    // sent when bypass goes off; 0 when nothing answers.
+    std::function<int()> phaseState;
+
     // Output muted; bypass on.
     static bool mute;
     static bool onoff;
-
-    // Shows the advisory alert of a bypass switch made in measurement mode.
-    // Replaceable so that it can be observed without a desktop.
-    static std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
 private:
     void showMute();

@@ -1,13 +1,10 @@
 #include "panels/TopComponent.h"
 
-#include "views/CurveFile.h"
-#include "views/HouseCurve.h"
-#include "views/MeasurementExport.h"
-
-#include "app/MainComponent.h"
-#include "link/DiscoveryAlerts.h"
 #include "link/Discovery.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
+#include "views/HouseCurve.h"
+#include "views/MeasurementExport.h"
 
 int TopComponent::timepasted = 0;
 int TopComponent::again = 0;
@@ -366,16 +363,6 @@ void TopComponent::askUnitInBackground (const juce::String& host)
                  });
 }
 
-void TopComponent::markResponseViewNotPrepared()
-{
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-    {
-        auto& view = content->getCenter().getResponseView();
-        view.setIsPrepared (false);
-        view.repaint();
-    }
-}
-
 void TopComponent::setIconColours (int k, juce::Colour normal, juce::Colour over, juce::Colour down)
 {
     const auto i = (size_t) (k - 1);
@@ -392,7 +379,8 @@ void TopComponent::setIconColours (int k, juce::Colour normal, juce::Colour over
 
 void TopComponent::selectUnit (int k)
 {
-    markResponseViewNotPrepared();
+    if (onMeasurementsDiscarded)
+        onMeasurementsDiscarded();
 
     selectedUnit = k;
     if (const auto& typed = typedSlots[(size_t) (k - 1)]; typed.host.isNotEmpty())
@@ -468,28 +456,33 @@ void TopComponent::addMeasurementMenuItems (juce::PopupMenu& menu) const
 
 bool TopComponent::measurementMenuItemChosen (int result)
 {
-    auto* content = findParentComponentOfClass<MainContentComponent>();
-    if (content == nullptr)
-        return false;
+    const auto run = [] (const std::function<void()>& action)
+    {
+        if (! action)
+            return false;
+
+        action();
+        return true;
+    };
 
     switch (result)
     {
-        case exportMeasurementsMenuItem: MeasurementExport::chooseAndExport (content->getCenter().getResponseView()); return true;
-        case loadHouseCurveMenuItem: HouseCurve::chooseAndLoad (content->getCenter().getCurveEditor()); return true;
+        case exportMeasurementsMenuItem: return run (onExportMeasurements);
+        case loadHouseCurveMenuItem: return run (onLoadHouseCurve);
         default: return false;
     }
 }
 
 void TopComponent::SaveCurveFile()
 {
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-        chooseAndSaveCurveFile (content->getCenter().getCurveEditor());
+    if (onSaveCurveFile)
+        onSaveCurveFile();
 }
 
 void TopComponent::OpenCurveFile()
 {
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-        chooseAndLoadCurveFile (content->getCenter().getCurveEditor());
+    if (onOpenCurveFile)
+        onOpenCurveFile();
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include "link/TypedAddresses.h"
 #include "link/UnitAddress.h"
+#include "panels/ParameterDocument.h"
 
 #include <array>
 #include <atomic>
@@ -62,6 +63,24 @@ public:
     // that is missing or not well-formed changes nothing and is reported in
     // a warning alert.
     void OpenPara (juce::File&);
+
+    // What the parameter files need of the window: the panel settings a
+    // save writes, the number of measured points whose spectra it copies,
+    // and the target a load sets. Without them there is nothing to save or
+    // load into.
+    std::function<ParameterDocument::PanelSettings()> panelSettings;
+    std::function<int()> spectrumCount;
+    std::function<std::unique_ptr<ParameterDocument::LoadTarget>()> makeLoadTarget;
+
+    // File menu items 1, 2, 7 and 8: the curve editor's curve file out and
+    // in, measurements out, a house curve in.
+    std::function<void()> onSaveCurveFile;
+    std::function<void()> onOpenCurveFile;
+    std::function<void()> onExportMeasurements;
+    std::function<void()> onLoadHouseCurve;
+
+    // Another unit was selected: the measurements shown are not its own.
+    std::function<void()> onMeasurementsDiscarded;
 
     // The file menu as it opens now, and what choosing result from it does.
     juce::PopupMenu createFileMenu() const;
@@ -125,7 +144,6 @@ private:
     void showFileMenu();
     bool waitForReply();
     void pollOnce();
-    void markResponseViewNotPrepared();
 
     const StatusTiming timing;
 

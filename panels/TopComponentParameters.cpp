@@ -1,13 +1,11 @@
 #include "panels/TopComponent.h"
 
-#include "app/MainComponent.h"
-#include "app/SaveFileName.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
 #include "panels/DemoBackgroundThread.h"
-#include "panels/PanelLoadTarget.h"
 #include "panels/ParameterDocument.h"
+#include "panels/SaveFileChooser.h"
 
 namespace
 {
@@ -23,7 +21,7 @@ int TopComponent::SaveParaFile (bool useDefaultFile)
 {
     // Saving to the default file is not offered: nothing is written there.
     // A top bar outside the window has no panels to save.
-    if (useDefaultFile || findParentComponentOfClass<MainContentComponent>() == nullptr)
+    if (useDefaultFile || ! panelSettings)
         return 2;
 
     // The window may close while the chooser is open.
@@ -32,16 +30,12 @@ int TopComponent::SaveParaFile (bool useDefaultFile)
     if (! chosen.has_value() || safeThis == nullptr)
         return 2;
 
-    auto* content = findParentComponentOfClass<MainContentComponent>();
-    if (content == nullptr)
-        return 2;
-
     // An existing file is replaced only once the new one is completely
     // written, so it is not deleted here.
     auto file = *chosen;
     SavePara (file);
 
-    DemoBackgroundThread::launch (content->getBottomMeasure().getMaxNum());
+    DemoBackgroundThread::launch (spectrumCount ? spectrumCount() : 0);
     return 2;
 }
 
@@ -49,8 +43,8 @@ int TopComponent::SavePara (juce::File& file)
 {
     chosenSave = file;
 
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-        ParameterDocument::appendChildren (allValue, ParameterDocument::makePanelElements (collectPanelSettings (*content)));
+    if (panelSettings)
+        ParameterDocument::appendChildren (allValue, ParameterDocument::makePanelElements (panelSettings()));
 
     return 1;
 }
@@ -67,7 +61,7 @@ int TopComponent::OpenParaFile (bool useDefaultFile)
         return 1;
     }
 
-    if (findParentComponentOfClass<MainContentComponent>() == nullptr)
+    if (! makeLoadTarget)
         return 3;
 
     const juce::Component::SafePointer<TopComponent> safeThis (this);
@@ -84,12 +78,11 @@ int TopComponent::OpenParaFile (bool useDefaultFile)
 
 void TopComponent::OpenPara (juce::File& file)
 {
-    auto* content = findParentComponentOfClass<MainContentComponent>();
-    if (content == nullptr)
+    const auto target = makeLoadTarget ? makeLoadTarget() : nullptr;
+    if (target == nullptr)
         return;
 
-    PanelLoadTarget target (*content);
-    const auto result = ParameterDocument::loadFile (file, target, sendCommand);
+    const auto result = ParameterDocument::loadFile (file, *target, sendCommand);
 
     if (result.failed())
         WarningAlerts::show (ParameterDocument::loadFailedTitle(), result.getErrorMessage());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
 #include "panels/BottomMeasureComponent.h"
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
@@ -42,6 +43,10 @@ namespace
         BottomMeasureComponent panel;
         juce::File folder { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("mic") };
         juce::StringArray warnings;
+        UserAlerts::ScopedPresenter recorded { [this] (UserAlerts::Icon, const juce::String&, const juce::String& message, std::function<void()>)
+                                               {
+                                                   warnings.add (message);
+                                               } };
 
         void SetUp() override
         {
@@ -51,7 +56,6 @@ namespace
             window.setSize (300, 300);
             window.setVisible (true);
             window.addAndMakeVisible (panel);
-            panel.setWarningPresenter ([this] (const juce::String&, const juce::String& message) { warnings.add (message); });
         }
 
         void TearDown() override

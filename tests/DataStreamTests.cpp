@@ -3,7 +3,7 @@
 #include "ReceiverTestSupport.h"
 #include "app/MainComponent.h"
 #include "link/DataStream.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "link/Receiver.h"
 
@@ -183,7 +183,7 @@ namespace
         struct Shown { juce::String title, message; std::function<void()> close; };
         std::vector<Shown> shown;
 
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String& m, std::function<void()> close)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()> close)
                                                    { shown.push_back ({ t, m, std::move (close) }); } };
 
         juce::StringArray messages (const juce::String& title = BlockLossAlerts::title) const

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/Discovery.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "support/UdpCapture.h"
 
@@ -25,7 +25,7 @@ namespace
     struct RecordedAlerts
     {
         juce::StringArray titles, messages;
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String& m, std::function<void()>)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()>)
                                                    {
                                                        titles.add (t);
                                                        messages.add (m);

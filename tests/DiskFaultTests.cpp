@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 #include "link/DataStream.h"

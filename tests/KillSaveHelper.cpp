@@ -1,7 +1,7 @@
 // Saves a large document over the file named on the command line, again and
 // again, until it is killed. Round n writes <allValue round="n"> with
 // KillSaveHelper::elementCount children that all carry v="n".
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "KillSaveHelper.h"
 
 int main (int argc, char** argv)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
+#include "link/UserAlerts.h"
 #include "panels/LeftComponent.h"
 #include "panels/RightComponent.h"
 #include "support/PanelTestSupport.h"
@@ -37,19 +38,11 @@ namespace
     // Records the warnings instead of opening alert windows.
     struct WarningRecorder
     {
-        WarningRecorder()
-        {
-            previous = RightComponent::showWarning;
-            RightComponent::showWarning = [this] (const juce::String& title, const juce::String& message)
-            {
-                shown.add (title + ": " + message);
-            };
-        }
-
-        ~WarningRecorder() { RightComponent::showWarning = previous; }
-
         juce::StringArray shown;
-        std::function<void (const juce::String&, const juce::String&)> previous;
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& title, const juce::String& message, std::function<void()>)
+                                                {
+                                                    shown.add (title + ": " + message);
+                                                } };
     };
 
     class MasterPanel : public ::testing::Test

@@ -33,7 +33,6 @@ namespace
             window.setVisible (true);
             window.addAndMakeVisible (panel);
             panel.setClockSpeed (1000);
-            panel.setWarningPresenter ([] (const juce::String&, const juce::String&) {});
         }
 
         void TearDown() override

@@ -3,7 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/BottomMeasureComponent.h"
 #include "support/OscDecode.h"
@@ -45,7 +45,7 @@ namespace
         }
 
         juce::StringArray warnings;
-        WarningAlerts::ScopedPresenter recorded { [this] (const juce::String& title, const juce::String& message, std::function<void()>)
+        UserAlerts::ScopedPresenter recorded { [this] (UserAlerts::Icon, const juce::String& title, const juce::String& message, std::function<void()>)
                                                   {
                                                       warnings.add (title + " | " + message);
                                                   } };

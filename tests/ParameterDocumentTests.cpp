@@ -2,7 +2,7 @@
 #include <map>
 #include <gtest/gtest.h>
 
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 #include "panels/ParameterDocument.h"

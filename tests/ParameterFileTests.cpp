@@ -3,7 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
 #include "panels/PanelLoadTarget.h"
@@ -40,7 +40,7 @@ namespace
     struct RecordedWarnings
     {
         std::vector<std::string> shown;
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String& m, std::function<void()>)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()>)
                                                    {
                                                        shown.push_back ((t + "|" + m).toStdString());
                                                    } };

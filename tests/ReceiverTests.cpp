@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "link/OscWire.h"
 #include "link/Receiver.h"
@@ -191,7 +191,7 @@ TEST_F (ReportPort, TakenPortShowsConnectionErrorNamingItAndTheAppGoesOn)
     ASSERT_TRUE (holder->isOpen());
 
     juce::StringArray titles, messages;
-    const WarningAlerts::ScopedPresenter presenter ([&] (const juce::String& t, const juce::String& m, std::function<void()>)
+    const UserAlerts::ScopedPresenter presenter ([&] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()>)
                                                     {
                                                         titles.add (t);
                                                         messages.add (m);

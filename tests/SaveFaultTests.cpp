@@ -3,9 +3,9 @@
 
 #include "KillSaveHelper.h"
 #include "app/MainComponent.h"
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
 #include "panels/PanelLoadTarget.h"
@@ -21,7 +21,7 @@ namespace
     struct RecordedWarnings
     {
         std::vector<std::string> shown;   // "title|message"
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String& m, std::function<void()>)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()>)
                                                    {
                                                        shown.push_back ((t + "|" + m).toStdString());
                                                    } };
@@ -58,22 +58,15 @@ namespace
             CacheFiles::getCacheDirectory().deleteRecursively();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
             allValue.deleteAllChildElements();
-            previousResult = DemoBackgroundThread::showResult;
-            DemoBackgroundThread::showResult = [this] (const juce::String& t, const juce::String& m)
-            {
-                warnings.shown.push_back ((t + "|" + m).toStdString());
-            };
         }
 
         void TearDown() override
         {
-            DemoBackgroundThread::showResult = previousResult;
             allValue.deleteAllChildElements();
             CacheFiles::ensureCacheDirectory();
         }
 
         RecordedWarnings warnings;
-        DemoBackgroundThread::ResultPresenter previousResult;
     };
 }
 

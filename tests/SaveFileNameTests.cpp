@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
-#include "app/SaveFileName.h"
+#include "model/SaveFileName.h"
 #include "link/Globals.h"
 #include "panels/PanelLoadTarget.h"
 #include "panels/ParameterDocument.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 #include "panels/ParameterDocument.h"
 
 #include <csignal>
@@ -22,22 +22,11 @@ namespace
     {
         std::vector<std::string> shown;   // "title|message", "warning:" in front of warnings
 
-        RecordedAlerts()
-        {
-            previous = DemoBackgroundThread::showResult;
-            DemoBackgroundThread::showResult = [this] (const juce::String& t, const juce::String& m)
-            {
-                shown.push_back ((t + "|" + m).toStdString());
-            };
-        }
-
-        ~RecordedAlerts() { DemoBackgroundThread::showResult = previous; }
-
-        WarningAlerts::ScopedPresenter warnings { [this] (const juce::String& t, const juce::String& m, std::function<void()>)
-                                                  {
-                                                      shown.push_back (("warning:" + t + "|" + m).toStdString());
-                                                  } };
-        DemoBackgroundThread::ResultPresenter previous;
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon icon, const juce::String& t, const juce::String& m, std::function<void()>)
+                                                {
+                                                    const juce::String kind = icon == UserAlerts::Icon::warning ? "warning:" : "";
+                                                    shown.push_back ((kind + t + "|" + m).toStdString());
+                                                } };
     };
 
     std::vector<std::string> tagsOf (const juce::XmlElement& root)

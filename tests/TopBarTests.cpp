@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/TopComponent.h"
 #include "support/OscDecode.h"
@@ -34,7 +34,7 @@ namespace
     {
         juce::StringArray titles;
         std::vector<std::function<void()>> dismiss;
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String&, std::function<void()> d)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String&, std::function<void()> d)
                                                    {
                                                        titles.add (t);
                                                        dismiss.push_back (std::move (d));

@@ -4,7 +4,7 @@
 #include "ReceiverTestSupport.h"
 #include "app/CommandLine.h"
 #include "link/Discovery.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "link/Receiver.h"
 #include "link/TypedAddresses.h"
@@ -29,7 +29,7 @@ namespace
     struct RecordedAlerts
     {
         juce::StringArray titles, messages;
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String& m, std::function<void()>)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()>)
                                                    {
                                                        titles.add (t);
                                                        messages.add (m);

@@ -6,7 +6,7 @@
 #include "ReceiverTestSupport.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/PanelLoadTarget.h"
 #include "panels/ParameterDocument.h"
@@ -72,7 +72,7 @@ namespace
     struct Alerts
     {
         juce::StringArray titles, messages;
-        WarningAlerts::ScopedPresenter presenter { [this] (const juce::String& t, const juce::String& m, std::function<void()>)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()>)
                                                    { titles.add (t); messages.add (m); } };
     };
 

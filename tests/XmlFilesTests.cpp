@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 
 #include <csignal>
 #include <sys/resource.h>

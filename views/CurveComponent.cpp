@@ -1,6 +1,5 @@
 #include "views/CurveComponent.h"
 
-#include "app/MainComponent.h"
 #include "link/Globals.h"
 #include "styles/TextPlacement.h"
 
@@ -260,8 +259,8 @@ void CurveComponent::resetToFlat()
 
 void CurveComponent::startProcessing()
 {
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-        content->getBottomMeasure().ProcessButtonClicked();
+    if (onProcessingRequested)
+        onProcessingRequested();
 }
 
 //==============================================================================

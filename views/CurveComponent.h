@@ -7,6 +7,7 @@
 #include "views/CurveMath.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // The target curve editor: draggable points on a cubic curve between two
@@ -20,6 +21,10 @@ class CurveComponent : public juce::Component,
 public:
     CurveComponent();
     ~CurveComponent() override;
+
+    // After "Apply" and "Reset" have sent the curve: the unit processes it,
+    // which the measurement panel shows as its processing phase.
+    std::function<void()> onProcessingRequested;
 
     //==========================================================================
     // Shared by the whole application.

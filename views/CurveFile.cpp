@@ -1,9 +1,10 @@
 #include "views/CurveFile.h"
 
-#include "app/NumberText.h"
-#include "app/SaveFileName.h"
-#include "app/XmlFiles.h"
 #include "link/CacheFiles.h"
+#include "link/UserAlerts.h"
+#include "model/NumberText.h"
+#include "model/XmlFiles.h"
+#include "panels/SaveFileChooser.h"
 #include "views/CurveComponent.h"
 
 #include <cmath>
@@ -149,8 +150,7 @@ void chooseAndSaveCurveFile (CurveComponent& editor)
 
     const auto result = saveCurveFile (*safeEditor, *chosen);
     if (result.failed())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                curveSaveFailedTitle(), result.getErrorMessage());
+        WarningAlerts::show (curveSaveFailedTitle(), result.getErrorMessage());
 }
 
 void chooseAndLoadCurveFile (CurveComponent& editor)
@@ -165,6 +165,5 @@ void chooseAndLoadCurveFile (CurveComponent& editor)
 
     const auto result = loadCurveFile (*safeEditor, chooser.getResult());
     if (result.failed())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                curveLoadFailedTitle(), result.getErrorMessage());
+        WarningAlerts::show (curveLoadFailedTitle(), result.getErrorMessage());
 }

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 
 class CurveComponent;
 

@@ -1,7 +1,8 @@
 #include "views/FrequencyResponseAndCrossoverComponent.h"
 
-#include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "panels/BottomPanelComponent.h"
+#include "panels/BottomSystemComponent.h"
 #include "views/ResponseMath.h"
 
 #include <cmath>
@@ -93,6 +94,12 @@ void FrequencyResponseAndCrossoverComponent::setIsPrepared (bool b)
     if (! b)
         for (auto* path : allPaths())
             path->clear();
+}
+
+void FrequencyResponseAndCrossoverComponent::discardMeasurements()
+{
+    setIsPrepared (false);
+    repaint();
 }
 
 void FrequencyResponseAndCrossoverComponent::setCurrentPosRed (int x)   { posRed = x; }
@@ -200,15 +207,13 @@ void FrequencyResponseAndCrossoverComponent::timerCallback()
 
 void FrequencyResponseAndCrossoverComponent::setWindowLocked (bool locked)
 {
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-        content->setInterceptsMouseClicks (! locked, ! locked);
+    if (onWindowLockChanged)
+        onWindowLockChanged (locked);
 }
 
 int FrequencyResponseAndCrossoverComponent::getStereoFormat() const
 {
-    if (auto* content = findParentComponentOfClass<MainContentComponent>())
-        return content->getBottomSystem().getComboSFValue();
-    return 0;
+    return currentStereoFormat ? currentStereoFormat() : 0;
 }
 
 //==============================================================================

@@ -49,6 +49,17 @@ public:
     // ("6380", "850"); the panel's label follows it whenever it differs.
     std::function<void (int marker, const juce::String& text)> onCrossoverFrequency;
 
+    // The busy phase after "Apply CrossOver" locks the window (true) and
+    // unlocks it at its end (false).
+    std::function<void (bool locked)> onWindowLockChanged;
+
+    // The system panel's stereo format, which decides the markers' ranges;
+    // 0 when nothing answers.
+    std::function<int()> currentStereoFormat;
+
+    // Empties the curves and repaints: the measurements shown no longer apply.
+    void discardMeasurements();
+
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
     juce::ComboBox& getSlopeBox() noexcept       { return slopeBox; }
     bool isBusy() const noexcept                 { return isTimerRunning(); }

@@ -1,5 +1,6 @@
 #include "views/HouseCurve.h"
 
+#include "link/UserAlerts.h"
 #include "views/CurveComponent.h"
 #include "views/CurveMath.h"
 
@@ -427,9 +428,8 @@ void chooseAndLoad (CurveComponent& editor)
 
     const auto result = load (*safeEditor, chooser.getResult());
     if (result.message.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (result.changed ? juce::MessageBoxIconType::InfoIcon
-                                                               : juce::MessageBoxIconType::WarningIcon,
-                                                "Load House Curve", result.message);
+        UserAlerts::show (result.changed ? UserAlerts::Icon::info : UserAlerts::Icon::warning,
+                          "Load House Curve", result.message);
 }
 
 }

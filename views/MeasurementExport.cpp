@@ -1,8 +1,9 @@
 #include "views/MeasurementExport.h"
 
-#include "app/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
+#include "link/UserAlerts.h"
+#include "model/XmlFiles.h"
 #include "views/FrequencyResponseAndCrossoverComponent.h"
 
 #include <algorithm>
@@ -214,8 +215,7 @@ void chooseAndExport (const FrequencyResponseAndCrossoverComponent& view)
 
     if (curves.empty())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Export Measurements",
-                                                nothingMeasuredMessage());
+        UserAlerts::show (UserAlerts::Icon::info, "Export Measurements", nothingMeasuredMessage());
         return;
     }
 
@@ -228,8 +228,7 @@ void chooseAndExport (const FrequencyResponseAndCrossoverComponent& view)
 
     if (written.result.failed())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Export Measurements",
-                                                written.result.getErrorMessage());
+        WarningAlerts::show ("Export Measurements", written.result.getErrorMessage());
         return;
     }
 
@@ -237,9 +236,8 @@ void chooseAndExport (const FrequencyResponseAndCrossoverComponent& view)
     for (const auto& f : written.files)
         names.add (f.getFileName());
 
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Export Measurements",
-                                            "Written to " + chooser.getResult().getFullPathName() + ":\n"
-                                                + names.joinIntoString (", "));
+    UserAlerts::show (UserAlerts::Icon::info, "Export Measurements",
+                      "Written to " + chooser.getResult().getFullPathName() + ":\n" + names.joinIntoString (", "));
 }
 
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "link/UserAlerts.h"
+#include "panels/AlertWindows.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -27,8 +30,12 @@ int main (int argc, char** argv)
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juceInit;
+        // Alerts open alert windows, as in the application; a test that
+        // looks at its alerts replaces this with a UserAlerts::ScopedPresenter.
+        UserAlerts::setPresenter (AlertWindows::show);
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+        UserAlerts::setPresenter ({});
     }
 
     juce::File (home).deleteRecursively();

@@ -43,7 +43,8 @@
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
+#include "panels/AlertWindows.h"
 #include "link/Globals.h"
 #include "panels/PanelLoadTarget.h"
 #include "panels/ParameterDocument.h"
@@ -246,8 +247,6 @@ namespace
         auto& leftMeter = *dynamic_cast<juce::Slider*> (content.getRight().findChildWithID ("leftMeter"));
 
         panel.setClockSpeed (speed);
-        panel.setWarningPresenter (alert);
-        RightComponent::showWarning = alert;
         pump (100);
 
         if (! selectFirstUnit (content, args))
@@ -416,7 +415,6 @@ namespace
         auto& system = content.getBottomSystem();
         auto& leftMeter = *dynamic_cast<juce::Slider*> (content.getRight().findChildWithID ("leftMeter"));
         top.setTypedAddresses (TypedAddresses (typedAddressFile));
-        RightComponent::showWarning = alert;
         pump (100);
 
         // Text that is not an address: a message, and nothing else changes.
@@ -478,8 +476,6 @@ namespace
         auto& editor = content.getCenter().getCurveEditor();
 
         panel.setClockSpeed (speed);
-        panel.setWarningPresenter (alert);
-        RightComponent::showWarning = alert;
         pump (100);
 
         const bool named = selectFirstUnit (content, args);
@@ -564,8 +560,6 @@ namespace
         auto& panel = content.getBottomMeasure();
 
         panel.setClockSpeed (speed);
-        panel.setWarningPresenter (alert);
-        RightComponent::showWarning = alert;
         pump (100);
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -648,8 +642,6 @@ namespace
         auto& view = content.getCenter().getResponseView();
 
         panel.setClockSpeed (speed);
-        panel.setWarningPresenter (alert);
-        RightComponent::showWarning = alert;
         pump (100);
 
         if (! selectFirstUnit (content, args))
@@ -809,8 +801,16 @@ int main (int argc, char** argv)
         args.add (argv[k]);
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
-    WarningAlerts::setPresenter ([] (const juce::String& title, const juce::String& message, std::function<void()>)
-                                 { alert (title, message); });
+    // The warnings are printed; the other alerts (results of saves and
+    // exports) open their windows as in the application.
+    UserAlerts::setPresenter ([] (UserAlerts::Icon icon, const juce::String& title, const juce::String& message,
+                                  std::function<void()> onDismissed)
+                              {
+                                  if (icon == UserAlerts::Icon::warning)
+                                      alert (title, message);
+                                  else
+                                      AlertWindows::show (icon, title, message, std::move (onDismissed));
+                              });
 
     const juce::TemporaryFile typedFile (".settings");
     typedAddressFile = typedFile.getFile();
@@ -836,6 +836,6 @@ int main (int argc, char** argv)
                      "       veld72-app-driver pointcheck [--speed N] [--timeout-ms MS] [--export DIR] [--snapshots DIR]\n"
                      "       veld72-app-driver plotexport --export DIR --view PNG --out PNG" << std::endl;
 
-    WarningAlerts::setPresenter ({});
+    UserAlerts::setPresenter ({});
     return result;
 }

@@ -14,7 +14,7 @@
 //
 // Every alert is printed as "alert <title> | <message>" instead of shown.
 
-#include "link/DiscoveryAlerts.h"
+#include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "link/Receiver.h"
 #include "panels/TopComponent.h"
@@ -181,7 +181,7 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
 
-    WarningAlerts::setPresenter ([] (const juce::String& title, const juce::String& message, std::function<void()>)
+    UserAlerts::setPresenter ([] (UserAlerts::Icon, const juce::String& title, const juce::String& message, std::function<void()>)
                                  {
                                      ++alertCount;
                                      printLine ("alert " + title + " | " + message);
@@ -204,6 +204,6 @@ int main (int argc, char** argv)
     else
         std::cerr << "usage: veld72-link-driver discover [--timed] | connect | session --select K [--unit ADDRESS] [--run-ms MS] [--pause-ms P] [--reply-ms R] | receiver [--run-ms MS]" << std::endl;
 
-    WarningAlerts::setPresenter ({});
+    UserAlerts::setPresenter ({});
     return result;
 }

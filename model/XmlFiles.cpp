@@ -1,4 +1,4 @@
-#include "app/XmlFiles.h"
+#include "model/XmlFiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <functional>
 #include <optional>
@@ -26,10 +26,4 @@ namespace SaveFileName
     // confirmReplacing agrees. Nothing for an empty choice or a refusal.
     std::optional<juce::File> saveTarget (const juce::File& chosen, const juce::String& extension,
                                           const std::function<bool (const juce::File&)>& confirmReplacing);
-
-    // The save chooser (no overwrite question of its own), then the name with
-    // its extension, then, when that file exists, the question whether to
-    // replace it. Nothing when the user cancels either.
-    std::optional<juce::File> chooseFileToSave (const juce::String& title, const juce::File& startFolder,
-                                                const juce::String& extension);
 }

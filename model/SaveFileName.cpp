@@ -1,4 +1,4 @@
-#include "app/SaveFileName.h"
+#include "model/SaveFileName.h"
 
 namespace SaveFileName
 {
@@ -8,16 +8,6 @@ namespace
     juce::String filterFor (const juce::String& extension)
     {
         return "*" + extension;
-    }
-
-    bool confirmReplacing (const juce::File& file)
-    {
-        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
-                                                   TRANS ("File already exists"),
-                                                   TRANS ("There's already a file called: FLNM")
-                                                           .replace ("FLNM", file.getFullPathName())
-                                                       + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
-                                                   TRANS ("Overwrite"), TRANS ("Cancel"));
     }
 }
 
@@ -49,16 +39,6 @@ std::optional<juce::File> saveTarget (const juce::File& chosen, const juce::Stri
         return std::nullopt;
 
     return file;
-}
-
-std::optional<juce::File> chooseFileToSave (const juce::String& title, const juce::File& startFolder,
-                                            const juce::String& extension)
-{
-    juce::FileChooser chooser (title, startFolder, filterFor (extension));
-    if (! chooser.browseForFileToSave (false))
-        return std::nullopt;
-
-    return saveTarget (chooser.getResult(), extension, confirmReplacing);
 }
 
 }
