@@ -319,9 +319,12 @@ namespace
         return malformed (result.description(), offset);
     }
 
-    Failure checkAttributes (pugi::xml_node e, bool hasReferences, std::string& scratch)
+    Failure checkAttributes (pugi::xml_attribute first, bool hasReferences, std::string& scratch)
     {
-        const auto first = e.first_attribute();
+        // Nearly every element has one attribute: that needs no comparison.
+        if (! hasReferences && ! first.next_attribute())
+            return {};
+
         std::uint32_t count = 0;
 
         for (auto a = first; a; a = a.next_attribute())
@@ -345,6 +348,11 @@ namespace
         }
 
         return {};
+    }
+
+    Failure checkAttributes (pugi::xml_node e, bool hasReferences, std::string& scratch)
+    {
+        return checkAttributes (e.first_attribute(), hasReferences, scratch);
     }
 
     // A node that is not an element, inside the document element.
@@ -406,17 +414,17 @@ namespace
         std::string scratch;
     };
 
-    // A child of the document element (level 2) and everything in it.
-    Failure checkChild (pugi::xml_node n, int maxDepth, bool hasReferences, std::string& scratch)
+    // An element child of the document element (level 2), whose first
+    // attribute is given, and everything in it.
+    Failure checkElementChild (pugi::xml_node n, pugi::xml_attribute first, int maxDepth, bool hasReferences, std::string& scratch)
     {
-        if (n.type() != pugi::node_element)
-            return checkNonElement (n, scratch);
-
         if (2 > maxDepth)
             return { Refusal::nesting };
 
-        if (const auto failure = checkAttributes (n, hasReferences, scratch); failure.failed())
-            return failure;
+        // Nearly every element has one attribute and nothing inside.
+        if (hasReferences || first.next_attribute())
+            if (const auto failure = checkAttributes (first, hasReferences, scratch); failure.failed())
+                return failure;
 
         if (! n.first_child())
             return {};
@@ -621,8 +629,7 @@ public:
         if (check == ContentCheck::whole)
         {
             ChildWalk walk (*document);
-            while (walk.next())
-                ;
+            while (walk.next()) {}
             if (walk.failed())
             {
                 result.error = walk.error();
@@ -676,26 +683,38 @@ ChildWalk::ChildWalk (Document& d)
 {
 }
 
-pugi::xml_node ChildWalk::next()
+bool ChildWalk::next()
 {
     while (node)
     {
         const auto n = node;
         node = node.next_sibling();
+        const bool isElement = n.type() == pugi::node_element;
+        const auto first = isElement ? n.first_attribute() : pugi::xml_attribute();
 
         if (! document.contentChecked)
         {
-            if (const auto failure = checkChild (n, document.maxDepth, document.hasReferences, scratch); failure.failed())
+            const auto failure = isElement ? checkElementChild (n, first, document.maxDepth, document.hasReferences, scratch)
+                                           : checkNonElement (n, scratch);
+            if (failure.failed())
             {
                 document.refusal = describe (failure);
-                node = {};
-                return {};
+                node = current = pugi::xml_node();
+                currentFirstAttribute = pugi::xml_attribute();
+                return false;
             }
         }
 
-        if (n.type() == pugi::node_element)
-            return n;
+        if (isElement)
+        {
+            current = n;
+            currentFirstAttribute = first;
+            return true;
+        }
     }
+
+    current = pugi::xml_node();
+    currentFirstAttribute = pugi::xml_attribute();
 
     // The document element's own attributes come last, as they always have.
     if (! document.contentChecked && ! failed())
@@ -706,7 +725,7 @@ pugi::xml_node ChildWalk::next()
             document.contentChecked = true;
     }
 
-    return {};
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> Document::toXmlElement() const

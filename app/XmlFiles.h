@@ -95,15 +95,19 @@ namespace XmlFiles
     public:
         explicit ChildWalk (Document&);
 
-        // The next element child, or null at the end or at a refusal.
-        pugi::xml_node next();
+        // Moves to the next element child: false at the end or at a refusal.
+        bool next();
+
+        pugi::xml_node child() const noexcept                { return current; }
+        pugi::xml_attribute firstAttribute() const noexcept  { return currentFirstAttribute; }
 
         bool failed() const noexcept               { return document.refusal.isNotEmpty(); }
         const juce::String& error() const noexcept { return document.refusal; }
 
     private:
         Document& document;
-        pugi::xml_node node;
+        pugi::xml_node node, current;
+        pugi::xml_attribute currentFirstAttribute;
         std::string scratch;
 
         JUCE_DECLARE_NON_COPYABLE (ChildWalk)

@@ -322,12 +322,21 @@ juce::String saveFailedTitle() { return TRANS ("Failed to save file..."); }
 //==============================================================================
 namespace
 {
+    // Words as the unit reads them, little-endian.
+    void toBytes (const std::uint32_t* words, std::size_t count, std::uint8_t* bytes)
+    {
+       #if JUCE_LITTLE_ENDIAN
+        std::memcpy (bytes, words, count * 4);
+       #else
+        for (std::size_t i = 0; i < count; ++i)
+            CacheFiles::wordToBytes (words[i], bytes + 4 * i);
+       #endif
+    }
+
     void fillBytes (juce::MemoryBlock& block, const std::uint32_t* words, std::size_t count)
     {
         block.setSize (count * 4);
-        auto* bytes = static_cast<std::uint8_t*> (block.getData());
-        for (std::size_t i = 0; i < count; ++i)
-            CacheFiles::wordToBytes (words[i], bytes + 4 * i);
+        toBytes (words, count, static_cast<std::uint8_t*> (block.getData()));
     }
 
     juce::MemoryBlock wordsBlock (const std::uint32_t* words, std::size_t count)
@@ -417,7 +426,21 @@ namespace
     // word as "-1".
     std::uint32_t wordOf (const char* text)
     {
-        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
+        // A document of ours writes a word as an optional minus and at most
+        // ten digits: read here at once, with the same result as NumberText's
+        // (no overflow is possible). Anything else is NumberText's.
+        const bool negative = *text == '-';
+        const auto* p = negative ? text + 1 : text;
+        juce::uint64 magnitude = 0;
+        int digits = 0;
+
+        for (; *p >= '0' && *p <= '9' && digits <= 10; ++p, ++digits)
+            magnitude = magnitude * 10u + (juce::uint64) (*p - '0');
+
+        if (*p != 0 || digits == 0 || digits > 10)
+            return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
+
+        return (std::uint32_t) (negative ? 0u - magnitude : magnitude);
     }
 
     int intOf (const char* text)
@@ -569,7 +592,12 @@ namespace
     class DocumentChildren
     {
     public:
-        using Child = pugi::xml_node;
+        // An element with its first attribute, which the walk has at hand.
+        struct Child
+        {
+            pugi::xml_node element;
+            pugi::xml_attribute first;
+        };
 
         explicit DocumentChildren (XmlFiles::Document& d) : document (d) {}
 
@@ -579,20 +607,19 @@ namespace
         juce::String forEach (Visit&& visit) const
         {
             XmlFiles::ChildWalk walk (document);
-            while (const auto c = walk.next())
-                visit (c);
+            while (walk.next())
+                visit (Child { walk.child(), walk.firstAttribute() });
             return walk.error();
         }
 
-        static std::string_view tagView (Child c) { return c.name(); }
-        static const char* tag (Child c)          { return c.name(); }
+        static std::string_view tagView (const Child& c) { return c.element.name(); }
+        static const char* tag (const Child& c)          { return c.element.name(); }
 
-        static const char* attribute (Child c, const char* name) { return c.attribute (name).value(); }
+        static const char* attribute (const Child& c, const char* name) { return c.element.attribute (name).value(); }
 
-        static const char* firstAttribute (Child c, const char* name)
+        static const char* firstAttribute (const Child& c, const char* name)
         {
-            const auto first = c.first_attribute();
-            return sameText (first.name(), name) ? first.value() : attribute (c, name);
+            return sameText (c.first.name(), name) ? c.first.value() : attribute (c, name);
         }
 
     private:
