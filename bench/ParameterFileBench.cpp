@@ -6,7 +6,8 @@
 // The pugixml runs carry the ratio "app/pugixml" of the mean times. The save
 // plus load is also measured on documents of twice and four times the size
 // (longer power spectra), whose time per element shows whether it grows
-// linearly.
+// linearly. BM_LoadAppChangedSpectra is the load when the spectrum cache
+// files differ from the document's words, so that each is replaced.
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -249,6 +250,29 @@ namespace
         s.counters["elements"] = elements;
     }
 
+    // The same load when the seven spectrum cache files hold other words than
+    // the document (a load after new measurements): each is then replaced,
+    // written beside and renamed over, instead of kept.
+    void BM_LoadAppChangedSpectra (benchmark::State& s)
+    {
+        auto& st = state();
+        appSave (st);
+        Command command;
+        std::uint32_t seed = 100;
+        for (auto _ : s)
+        {
+            s.PauseTiming();
+            for (int n : { 1, 2, 3, 4, 5, 11, 12 })
+                writeWords (CacheFiles::spectrumPath (n), 1402, seed + (std::uint32_t) n);
+            seed += 20;
+            s.ResumeTiming();
+            appLoad (st, command);
+        }
+
+        for (int n : { 1, 2, 3, 4, 5, 11, 12 })
+            writeWords (CacheFiles::spectrumPath (n), 1402, (std::uint32_t) n);
+    }
+
     void BM_LoadPugixml (benchmark::State& s)
     {
         auto& st = state();
@@ -341,6 +365,7 @@ namespace
 BENCHMARK (BM_SaveApp)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SavePugixml)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LoadApp)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadAppChangedSpectra)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LoadPugixml)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParsePugixml)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SaveAndLoadApp)->Unit (benchmark::kMillisecond);

@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if ! defined (_WIN32)
+ #include <fcntl.h>
+ #include <sys/stat.h>
+#endif
+
 namespace CacheFiles
 {
 
@@ -122,6 +127,41 @@ namespace
     }
 }
 
+namespace
+{
+    // True when the file holds exactly these bytes.
+    bool holdsExactly (const juce::String& fullPath, const void* data, std::size_t size)
+    {
+        const auto f = openFile (fullPath, "rb");
+        if (f == nullptr)
+            return false;
+
+        const auto* const expected = static_cast<const std::uint8_t*> (data);
+        std::uint8_t chunk[8192];
+        std::size_t compared = 0;
+
+        for (;;)
+        {
+            const auto got = std::fread (chunk, 1, sizeof (chunk), f.get());
+            if (got == 0)
+                return compared == size && std::ferror (f.get()) == 0;
+            if (got > size - compared || std::memcmp (chunk, expected + compared, got) != 0)
+                return false;
+            compared += got;
+        }
+    }
+
+    // Sets the file's modification time to now, as a rewrite would.
+    void touch (const juce::String& fullPath)
+    {
+       #if defined (_WIN32)
+        juce::File (fullPath).setLastModificationTime (juce::Time::getCurrentTime());
+       #else
+        utimensat (AT_FDCWD, fullPath.toRawUTF8(), nullptr, 0);
+       #endif
+    }
+}
+
 WriteResult replaceFile (const juce::String& fullPath, const void* data, std::size_t size)
 {
     const auto replacement = hiddenPathBeside (fullPath, ".new");
@@ -129,6 +169,17 @@ WriteResult replaceFile (const juce::String& fullPath, const void* data, std::si
     auto f = openFile (replacement, "wb");
     if (f == nullptr)
         return WriteResult::notCreated;
+
+    // A file that already holds these bytes is kept: replacing it would
+    // change nothing but cost a rename, which on some file systems also
+    // starts writing the new file to disk at once.
+    if (holdsExactly (fullPath, data, size))
+    {
+        f.reset();
+        std::remove (replacement.toRawUTF8());
+        touch (fullPath);
+        return WriteResult::replaced;
+    }
 
     const bool allWritten = size == 0 || std::fwrite (data, 1, size, f.get()) == size;
     const bool closed = std::fclose (f.release()) == 0;

@@ -67,7 +67,9 @@ namespace CacheFiles
 
     // Writes the bytes to a hidden file beside the target and moves it over
     // the target once whole, so that a full disk leaves the old file as it
-    // was and a reader never sees half a file.
+    // was and a reader never sees half a file. A target that already holds
+    // exactly these bytes is kept as it is and only given the time of now
+    // (notCreated still means that the hidden file could not be created).
     enum class WriteResult { replaced, notCreated, incomplete };
     WriteResult replaceFile (const juce::String& fullPath, const void* data, std::size_t size);
 

@@ -80,40 +80,65 @@ namespace
     }
 
    #if defined (__SSE2__)
-    // Sixteen plain characters: none at or above 0x80, and none below 0x20
-    // but tab, line feed and carriage return.
-    bool plainSixteen (const unsigned char* p) noexcept
+    struct Sixteen
+    {
+        bool plain;       // none at or above 0x80, none below 0x20 but tab, line feed and carriage return
+        bool ampersand;   // one of them is '&'
+    };
+
+    Sixteen scanSixteen (const unsigned char* p) noexcept
     {
         const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
         const auto belowBlank = _mm_cmplt_epi8 (v, _mm_set1_epi8 (0x20));   // signed: 0x80 and above count too
         const auto lineCharacters = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\t')),
                                                                 _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\n'))),
                                                   _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\r')));
-        return _mm_movemask_epi8 (_mm_andnot_si128 (lineCharacters, belowBlank)) == 0;
+        return { _mm_movemask_epi8 (_mm_andnot_si128 (lineCharacters, belowBlank)) == 0,
+                 _mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('&'))) != 0 };
     }
    #else
-    bool plainSixteen (const unsigned char* p) noexcept
+    struct Sixteen
     {
+        bool plain;
+        bool ampersand;
+    };
+
+    Sixteen scanSixteen (const unsigned char* p) noexcept
+    {
+        Sixteen result { true, false };
         for (int i = 0; i < 16; ++i)
-            if (p[i] >= 0x80 || (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r'))
-                return false;
-        return true;
+        {
+            result.plain = result.plain && p[i] < 0x80 && (p[i] >= 0x20 || p[i] == '\t' || p[i] == '\n' || p[i] == '\r');
+            result.ampersand = result.ampersand || p[i] == '&';
+        }
+        return result;
     }
    #endif
 
+    struct CharacterCheck
+    {
+        Failure failure;
+        bool hasReferences = false;   // the text holds an '&'
+    };
+
     // Valid UTF-8 and no control characters other than tab, line feed and
     // carriage return (the writer escapes the others as references).
-    Failure checkCharacters (std::string_view text) noexcept
+    CharacterCheck checkCharacters (std::string_view text) noexcept
     {
         auto* p = reinterpret_cast<const unsigned char*> (text.data());
         const auto* const end = p + text.size();
+        bool ampersand = false;
 
         while (p < end)
         {
-            if (end - p >= 16 && plainSixteen (p))
+            if (end - p >= 16)
             {
-                p += 16;
-                continue;
+                if (const auto sixteen = scanSixteen (p); sixteen.plain)
+                {
+                    ampersand = ampersand || sixteen.ampersand;
+                    p += 16;
+                    continue;
+                }
             }
 
             const auto c = *p;
@@ -121,20 +146,21 @@ namespace
             {
                 const auto length = sequenceLength (p, end);
                 if (length == 0)
-                    return { Refusal::utf8 };
+                    return { { Refusal::utf8 } };
                 p += length;
             }
             else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             {
-                return malformed ("a control character");
+                return { malformed ("a control character") };
             }
             else
             {
+                ampersand = ampersand || c == '&';
                 ++p;
             }
         }
 
-        return {};
+        return { {}, ampersand };
     }
 
     bool isNamePart (char c) noexcept
@@ -293,9 +319,12 @@ namespace
         return malformed (result.description(), offset);
     }
 
-    Failure checkAttributes (pugi::xml_node e, bool hasReferences, std::string& scratch)
+    Failure checkAttributes (pugi::xml_attribute first, bool hasReferences, std::string& scratch)
     {
-        const auto first = e.first_attribute();
+        // Nearly every element has one attribute: that needs no comparison.
+        if (! hasReferences && ! first.next_attribute())
+            return {};
+
         std::uint32_t count = 0;
 
         for (auto a = first; a; a = a.next_attribute())
@@ -319,6 +348,90 @@ namespace
         }
 
         return {};
+    }
+
+    Failure checkAttributes (pugi::xml_node e, bool hasReferences, std::string& scratch)
+    {
+        return checkAttributes (e.first_attribute(), hasReferences, scratch);
+    }
+
+    // A node that is not an element, inside the document element.
+    Failure checkNonElement (pugi::xml_node n, std::string& scratch)
+    {
+        switch (n.type())
+        {
+            case pugi::node_pcdata:
+                if (std::strpbrk (n.value(), "&\r") != nullptr)
+                {
+                    const auto failure = decode (n.value(), Kind::text, scratch);
+                    if (! failure.failed())
+                        n.set_value (scratch.c_str());
+                    return failure;
+                }
+                return {};
+
+            case pugi::node_cdata:
+                return {};
+
+            case pugi::node_pi:
+            case pugi::node_declaration:
+                return { Refusal::processingInstruction };
+
+            case pugi::node_element:
+                jassertfalse;
+                return {};
+
+            case pugi::node_null: case pugi::node_document: case pugi::node_comment: case pugi::node_doctype:
+                break;
+        }
+
+        return { Refusal::declaration };
+    }
+
+    // Everything under a node, in document order (pugixml's walk is
+    // iterative), stopping at the first refusal. The node's children are at
+    // level firstLevel (the document element is level 1).
+    struct Walker : public pugi::xml_tree_walker
+    {
+        Walker (int level, int depthLimit, bool references)
+            : firstLevel (level), maxDepth (depthLimit), hasReferences (references) {}
+
+        bool for_each (pugi::xml_node& n) override
+        {
+            if (n.type() != pugi::node_element)
+                failure = checkNonElement (n, scratch);
+            else if (depth() + firstLevel > maxDepth)
+                failure = { Refusal::nesting };
+            else
+                failure = checkAttributes (n, hasReferences, scratch);
+
+            return ! failure.failed();
+        }
+
+        const int firstLevel, maxDepth;
+        const bool hasReferences;
+        Failure failure;
+        std::string scratch;
+    };
+
+    // An element child of the document element (level 2), whose first
+    // attribute is given, and everything in it.
+    Failure checkElementChild (pugi::xml_node n, pugi::xml_attribute first, int maxDepth, bool hasReferences, std::string& scratch)
+    {
+        if (2 > maxDepth)
+            return { Refusal::nesting };
+
+        // Nearly every element has one attribute and nothing inside.
+        if (hasReferences || first.next_attribute())
+            if (const auto failure = checkAttributes (first, hasReferences, scratch); failure.failed())
+                return failure;
+
+        if (! n.first_child())
+            return {};
+
+        Walker walker (3, maxDepth, hasReferences);
+        n.traverse (walker);
+        return walker.failure;
     }
 
     juce::String toString (const char* text)
@@ -448,6 +561,28 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    // A document's text, followed by a zero byte that is not part of it.
+    struct Text
+    {
+        juce::HeapBlock<char> bytes;
+        std::size_t size = 0;
+
+        std::string_view view() const noexcept { return { bytes.get(), size }; }
+    };
+
+    Text textOf (const std::string& s)
+    {
+        Text text;
+        text.bytes.malloc (s.size() + 1);
+        std::memcpy (text.bytes.get(), s.data(), s.size());
+        text.bytes[s.size()] = 0;
+        text.size = s.size();
+        return text;
+    }
+}
+
 class DocumentReader
 {
 public:
@@ -456,44 +591,60 @@ public:
     static constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_pi | pugi::parse_declaration
                                                | pugi::parse_doctype | pugi::parse_fragment;
 
-    static DocumentResult read (std::string text, int maxDepth, bool charactersChecked)
+    static DocumentResult read (Text text, int maxDepth, ContentCheck check)
+    {
+        const auto characters = checkCharacters (text.view());
+        if (characters.failure.failed())
+        {
+            DocumentResult result;
+            result.error = describe (characters.failure);
+            return result;
+        }
+
+        return parse (std::move (text), characters.hasReferences, maxDepth, check);
+    }
+
+    // Text whose characters are checked.
+    static DocumentResult parse (Text text, bool hasReferences, int maxDepth, ContentCheck check)
     {
         DocumentResult result;
 
-        if (! charactersChecked)
+        auto document = std::make_unique<Document>();
+        document->source = std::move (text.bytes);
+        document->maxDepth = maxDepth;
+        document->hasReferences = hasReferences;
+
+        // Parsed in place, with the terminating zero as the end of the buffer
+        // (pugixml otherwise overwrites the last character with it).
+        const auto parsed = document->tree.load_buffer_inplace (document->source.get(), text.size + 1, parseOptions, pugi::encoding_utf8);
+
+        const auto failure = parsed ? checkTopLevel (*document)
+                                    : parseFailure (parsed, { document->source.get(), text.size });
+        if (failure.failed())
         {
-            if (const auto failure = checkCharacters (text); failure.failed())
+            result.error = describe (failure);
+            return result;
+        }
+
+        if (check == ContentCheck::whole)
+        {
+            ChildWalk walk (*document);
+            while (walk.next()) {}
+            if (walk.failed())
             {
-                result.error = describe (failure);
+                result.error = walk.error();
                 return result;
             }
         }
 
-        auto document = std::make_unique<Document>();
-        document->source = std::move (text);
-        auto& source = document->source;
-        const bool hasReferences = std::memchr (source.data(), '&', source.size()) != nullptr;
-
-        // Parsed in place, with the string's terminating zero as the end of the
-        // buffer (pugixml otherwise overwrites the last character with it).
-        const auto parsed = document->tree.load_buffer_inplace (source.data(), source.size() + 1, parseOptions, pugi::encoding_utf8);
-
-        const auto failure = parsed ? checkTree (*document, maxDepth, hasReferences)
-                                    : parseFailure (parsed, source);
-        if (failure.failed())
-            result.error = describe (failure);
-        else
-            result.document = std::move (document);
-
+        result.document = std::move (document);
         return result;
     }
 
 private:
-    // One element among declarations and processing instructions; inside it
-    // no processing instruction, and the rules of each element's attributes
-    // and texts; nothing deeper than maxDepth. Iterative: a document may nest
-    // as deep as its size allows before the depth is looked at.
-    static Failure checkTree (Document& d, int maxDepth, bool hasReferences)
+    // One element among declarations and processing instructions: what lies
+    // around the document element. Its content is the ChildWalk's.
+    static Failure checkTopLevel (Document& d)
     {
         for (auto n = d.tree.first_child(); n; n = n.next_sibling())
         {
@@ -521,80 +672,116 @@ private:
         if (! d.element)
             return malformed ("no document element");
 
-        if (d.element.first_child())
+        return {};
+    }
+};
+
+//==============================================================================
+ChildWalk::ChildWalk (Document& d)
+    : document (d),
+      node (d.refusal.isEmpty() ? d.element.first_child() : pugi::xml_node())
+{
+}
+
+bool ChildWalk::next()
+{
+    while (node)
+    {
+        const auto n = node;
+        node = node.next_sibling();
+        const bool isElement = n.type() == pugi::node_element;
+        const auto first = isElement ? n.first_attribute() : pugi::xml_attribute();
+
+        if (! document.contentChecked)
         {
-            Walker walker (maxDepth, hasReferences);
-            d.element.traverse (walker);
-            if (walker.failure.failed())
-                return walker.failure;
+            const auto failure = isElement ? checkElementChild (n, first, document.maxDepth, document.hasReferences, scratch)
+                                           : checkNonElement (n, scratch);
+            if (failure.failed())
+            {
+                document.refusal = describe (failure);
+                node = current = pugi::xml_node();
+                currentFirstAttribute = pugi::xml_attribute();
+                return false;
+            }
         }
 
-        std::string scratch;
-        return checkAttributes (d.element, hasReferences, scratch);
+        if (isElement)
+        {
+            current = n;
+            currentFirstAttribute = first;
+            return true;
+        }
     }
 
-    // Everything under the document element, in document order (pugixml's
-    // walk is iterative), stopping at the first refusal.
-    struct Walker : public pugi::xml_tree_walker
+    current = pugi::xml_node();
+    currentFirstAttribute = pugi::xml_attribute();
+
+    // The document element's own attributes come last, as they always have.
+    if (! document.contentChecked && ! failed())
     {
-        Walker (int depthLimit, bool references) : maxDepth (depthLimit), hasReferences (references) {}
+        if (const auto failure = checkAttributes (document.element, document.hasReferences, scratch); failure.failed())
+            document.refusal = describe (failure);
+        else
+            document.contentChecked = true;
+    }
 
-        bool for_each (pugi::xml_node& n) override
-        {
-            switch (n.type())
-            {
-                case pugi::node_element:
-                    // The document element is level 1, its children level 2.
-                    if (depth() + 2 > maxDepth)
-                        failure = { Refusal::nesting };
-                    else
-                        failure = checkAttributes (n, hasReferences, scratch);
-                    break;
-
-                case pugi::node_pcdata:
-                    if (std::strpbrk (n.value(), "&\r") != nullptr)
-                    {
-                        failure = decode (n.value(), Kind::text, scratch);
-                        if (! failure.failed())
-                            n.set_value (scratch.c_str());
-                    }
-                    break;
-
-                case pugi::node_cdata:
-                    break;
-
-                case pugi::node_pi:
-                case pugi::node_declaration:
-                    failure = { Refusal::processingInstruction };
-                    break;
-
-                case pugi::node_null: case pugi::node_document: case pugi::node_comment: case pugi::node_doctype:
-                    failure = { Refusal::declaration };
-                    break;
-            }
-
-            return ! failure.failed();
-        }
-
-        const int maxDepth;
-        const bool hasReferences;
-        Failure failure;
-        std::string scratch;
-    };
-};
+    return false;
+}
 
 std::unique_ptr<juce::XmlElement> Document::toXmlElement() const
 {
+    jassert (contentChecked);
     const auto pooled = poolTags (element);
     return TreeBuilder().build (element);
 }
 
-DocumentResult parseDocument (std::string text, int maxDepth)
+namespace
 {
-    return DocumentReader::read (std::move (text), maxDepth, false);
+    // A file's bytes: the encoding recognised (UTF-16 with a byte order
+    // mark, UTF-8 with or without one, else Windows-1252), then parsed.
+    DocumentResult parseBytes (Text text, ContentCheck check)
+    {
+        const auto* const data = reinterpret_cast<const unsigned char*> (text.bytes.get());
+        const auto size = text.size;
+        const bool utf16 = size >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe));
+        const auto converted = [&text, check]
+        {
+            const auto s = juce::String::createStringFromData (text.bytes.get(), (int) text.size).toStdString();
+            return DocumentReader::read (textOf (s), maxNestingDepth, check);
+        };
+
+        if (utf16)
+            return converted();
+
+        if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
+        {
+            std::memmove (text.bytes.get(), text.bytes.get() + 3, size - 3 + 1);
+            text.size -= 3;
+        }
+
+        // Text that is not UTF-8 is read as the framework reads it, as
+        // Windows-1252.
+        const auto characters = checkCharacters (text.view());
+        if (characters.failure.refusal == Refusal::utf8)
+            return converted();
+
+        if (characters.failure.failed())
+        {
+            DocumentResult result;
+            result.error = describe (characters.failure);
+            return result;
+        }
+
+        return DocumentReader::parse (std::move (text), characters.hasReferences, maxNestingDepth, check);
+    }
 }
 
-DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
+DocumentResult parseDocument (std::string text, int maxDepth)
+{
+    return DocumentReader::read (textOf (text), maxDepth, ContentCheck::whole);
+}
+
+DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes, ContentCheck check)
 {
     DocumentResult result;
 
@@ -618,21 +805,25 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
     }
 
     // The size is checked again on what is actually read: the file may have
-    // grown since it was looked at.
+    // grown since it was looked at. The buffer is not cleared: the file's
+    // bytes fill it.
     const auto limit = (size_t) maxBytes + 1;
-    std::string bytes ((size_t) juce::jlimit<juce::int64> (4096, (juce::int64) limit, file.getSize() + 1), '\0');
+    auto capacity = (size_t) juce::jlimit<juce::int64> (4096, (juce::int64) limit, file.getSize() + 1);
+    Text text;
+    text.bytes.malloc (capacity + 1);
     size_t filled = 0;
 
     for (;;)
     {
-        if (filled == bytes.size())
+        if (filled == capacity)
         {
-            if (bytes.size() >= limit)
+            if (capacity >= limit)
                 break;
-            bytes.resize (juce::jmin (limit, bytes.size() * 2));
+            capacity = juce::jmin (limit, capacity * 2);
+            text.bytes.realloc (capacity + 1);
         }
 
-        const auto numRead = in.read (bytes.data() + filled, (int) juce::jmin<size_t> (bytes.size() - filled, 1 << 30));
+        const auto numRead = in.read (text.bytes.get() + filled, (int) juce::jmin<size_t> (capacity - filled, 1 << 30));
         if (numRead <= 0)
             break;
         filled += (size_t) numRead;
@@ -644,40 +835,14 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
         return result;
     }
 
-    bytes.resize (filled);
-    return parseDocumentBytes (std::move (bytes));
+    text.bytes[filled] = 0;
+    text.size = filled;
+    return parseBytes (std::move (text), check);
 }
 
 DocumentResult parseDocumentBytes (std::string bytes)
 {
-    const auto filled = bytes.size();
-    const auto* const data = reinterpret_cast<const unsigned char*> (bytes.data());
-    const bool utf16 = filled >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe));
-    const auto convert = [&bytes]
-    {
-        return juce::String::createStringFromData (bytes.data(), (int) bytes.size()).toStdString();
-    };
-
-    if (utf16)
-        return parseDocument (convert());
-
-    if (filled >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
-        bytes.erase (0, 3);
-
-    // Text that is not UTF-8 is read as the framework reads it, as
-    // Windows-1252.
-    const auto characters = checkCharacters (bytes);
-    if (characters.refusal == Refusal::utf8)
-        return parseDocument (convert());
-
-    if (characters.failed())
-    {
-        DocumentResult result;
-        result.error = describe (characters);
-        return result;
-    }
-
-    return DocumentReader::read (std::move (bytes), maxNestingDepth, true);
+    return parseBytes (textOf (bytes), ContentCheck::whole);
 }
 
 namespace

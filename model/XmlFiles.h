@@ -33,6 +33,15 @@ namespace XmlFiles
     };
 
     //==========================================================================
+    // How much of a document is held to the rules when it is read: all of it,
+    // or everything but the document element's content (its children,
+    // everything in them and its own attributes), which a ChildWalk then
+    // checks child by child. The second is for a reader that walks the
+    // children anyway and changes nothing before the walk has ended: the
+    // document is gone through once instead of twice.
+    enum class ContentCheck { whole, whileWalking };
+
+    //==========================================================================
     // A parsed document: pugixml's tree over the document's own copy of the
     // text. Every attribute value and every text holds its references decoded
     // (texts with their line ends made "\n"); CDATA sections are as written.
@@ -46,15 +55,20 @@ namespace XmlFiles
 
         // The same tree as the framework's parser makes of the text: tags,
         // attributes in order, text runs (comments left out) that hold more
-        // than white space, CDATA sections.
+        // than white space, CDATA sections. Only for a checked document.
         std::unique_ptr<juce::XmlElement> toXmlElement() const;
 
     private:
         friend class DocumentReader;
+        friend class ChildWalk;
 
-        std::string source;
+        juce::HeapBlock<char> source;
         pugi::xml_document tree;
         pugi::xml_node element;
+        int maxDepth = 0;
+        bool hasReferences = false;
+        bool contentChecked = false;
+        juce::String refusal;
 
         JUCE_DECLARE_NON_COPYABLE (Document)
     };
@@ -65,6 +79,38 @@ namespace XmlFiles
         juce::String error;
 
         explicit operator bool() const noexcept { return document != nullptr; }
+    };
+
+    //==========================================================================
+    // The element children of a document's element, in document order. In a
+    // document read with ContentCheck::whileWalking each child, and
+    // everything in it, is held to the rules (and its references decoded)
+    // just before it is handed out, and the document element's own
+    // attributes after the last child; the walk ends at the first refusal,
+    // which failed() and error() then report. A reader that acts on the
+    // children must therefore act only once next() has returned null and
+    // failed() is false.
+    class ChildWalk
+    {
+    public:
+        explicit ChildWalk (Document&);
+
+        // Moves to the next element child: false at the end or at a refusal.
+        bool next();
+
+        pugi::xml_node child() const noexcept                { return current; }
+        pugi::xml_attribute firstAttribute() const noexcept  { return currentFirstAttribute; }
+
+        bool failed() const noexcept               { return document.refusal.isNotEmpty(); }
+        const juce::String& error() const noexcept { return document.refusal; }
+
+    private:
+        Document& document;
+        pugi::xml_node node, current;
+        pugi::xml_attribute currentFirstAttribute;
+        std::string scratch;
+
+        JUCE_DECLARE_NON_COPYABLE (ChildWalk)
     };
 
     // Parses UTF-8 text and refuses text that is not valid UTF-8 or holds
@@ -79,7 +125,8 @@ namespace XmlFiles
     // The same for a file, refusing one larger than maxBytes. A UTF-16 file
     // with a byte order mark is converted; one that is not valid UTF-8 is
     // read as Windows-1252 text.
-    DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes);
+    DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes,
+                                     ContentCheck check = ContentCheck::whole);
 
     // A file's bytes as readDocumentFile reads them: the encoding recognised
     // (UTF-16 with a byte order mark, UTF-8 with or without one, else

@@ -322,23 +322,98 @@ juce::String saveFailedTitle() { return TRANS ("Failed to save file..."); }
 //==============================================================================
 namespace
 {
-    juce::MemoryBlock wordsBlock (const std::uint32_t* words, std::size_t count)
+    // Words as the unit reads them, little-endian.
+    void toBytes (const std::uint32_t* words, std::size_t count, std::uint8_t* bytes)
     {
-        juce::MemoryBlock block (count * 4);
-        auto* bytes = static_cast<std::uint8_t*> (block.getData());
+       #if JUCE_LITTLE_ENDIAN
+        std::memcpy (bytes, words, count * 4);
+       #else
         for (std::size_t i = 0; i < count; ++i)
             CacheFiles::wordToBytes (words[i], bytes + 4 * i);
+       #endif
+    }
+
+    void fillBytes (juce::MemoryBlock& block, const std::uint32_t* words, std::size_t count)
+    {
+        block.setSize (count * 4);
+        toBytes (words, count, static_cast<std::uint8_t*> (block.getData()));
+    }
+
+    juce::MemoryBlock wordsBlock (const std::uint32_t* words, std::size_t count)
+    {
+        juce::MemoryBlock block;
+        fillBytes (block, words, count);
         return block;
     }
 
-    juce::MemoryBlock wordBlock (std::uint32_t word) { return wordsBlock (&word, 1); }
+    // The blocks of an upload in order, each given to `send` as its words.
+    using BlockSink = std::function<void (const std::uint32_t* words, std::size_t count)>;
 
-    void addChunks (std::vector<juce::MemoryBlock>& out, const std::vector<std::uint32_t>& table,
-                    std::size_t from, std::size_t to, std::size_t chunk)
+    void sendChunks (const BlockSink& send, const std::vector<std::uint32_t>& table,
+                     std::size_t from, std::size_t to, std::size_t chunk)
     {
         for (std::size_t start = from; start < to; start += chunk)
-            out.push_back (wordsBlock (table.data() + start, juce::jmin (chunk, to - start)));
+            send (table.data() + start, juce::jmin (chunk, to - start));
     }
+
+    void sendWord (const BlockSink& send, std::uint32_t word) { send (&word, 1); }
+
+    void visitSpectrumUpload (int pointNumber, const std::vector<std::uint32_t>& table, const BlockSink& send)
+    {
+        jassert (table.size() >= 1402);
+        const std::uint32_t header[] = { 170, (std::uint32_t) pointNumber, 1400 };
+        send (header, 3);
+        sendChunks (send, table, 2, 1282, 256);
+        sendChunks (send, table, 1282, 1402, 120);
+        sendWord (send, 187);
+    }
+
+    void visitDeviceDataUpload (const DeviceTables& t, const BlockSink& send)
+    {
+        const auto framed = [&] (std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t count, std::size_t chunk)
+        {
+            sendWord (send, start);
+            sendChunks (send, table, 0, count, chunk);
+            sendWord (send, 85);
+        };
+
+        framed (17, t.reg, 14, 14);
+        framed (34, t.cross, 216, 216);
+        framed (51, t.amp, 8192, 256);
+        framed (153, t.lmt, 8, 8);
+        framed (119, t.psdl, 32771, 256);
+        framed (136, t.psdr, 32771, 256);
+    }
+
+    std::vector<juce::MemoryBlock> collectBlocks (const std::function<void (const BlockSink&)>& visit)
+    {
+        std::vector<juce::MemoryBlock> out;
+        visit ([&out] (const std::uint32_t* words, std::size_t count) { out.push_back (wordsBlock (words, count)); });
+        return out;
+    }
+
+    // Sends the blocks of the uploads through two buffers that are reused
+    // from block to block (one for the single control words, one for the
+    // data), instead of a buffer for each of the 305 blocks.
+    class BlockSender
+    {
+    public:
+        explicit BlockSender (Command& c) : command (c) {}
+
+        BlockSink sink()
+        {
+            return [this] (const std::uint32_t* words, std::size_t count)
+            {
+                auto& block = count == 1 ? controlWord : data;
+                fillBytes (block, words, count);
+                command.sendBlock (&block);
+            };
+        }
+
+    private:
+        Command& command;
+        juce::MemoryBlock controlWord, data;
+    };
 
     //==========================================================================
     // Attribute readers, over an attribute's UTF-8 text (empty when the
@@ -351,7 +426,21 @@ namespace
     // word as "-1".
     std::uint32_t wordOf (const char* text)
     {
-        return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
+        // A document of ours writes a word as an optional minus and at most
+        // ten digits: read here at once, with the same result as NumberText's
+        // (no overflow is possible). Anything else is NumberText's.
+        const bool negative = *text == '-';
+        const auto* p = negative ? text + 1 : text;
+        juce::uint64 magnitude = 0;
+        int digits = 0;
+
+        for (; *p >= '0' && *p <= '9' && digits <= 10; ++p, ++digits)
+            magnitude = magnitude * 10u + (juce::uint64) (*p - '0');
+
+        if (*p != 0 || digits == 0 || digits > 10)
+            return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
+
+        return (std::uint32_t) (negative ? 0u - magnitude : magnitude);
     }
 
     int intOf (const char* text)
@@ -469,11 +558,14 @@ namespace
 
         explicit TreeChildren (const juce::XmlElement& r) : root (r) {}
 
+        // Visits every child element; the refusal that stopped the walk, or
+        // empty text (a tree of the framework's is never refused).
         template <typename Visit>
-        void forEach (Visit&& visit) const
+        juce::String forEach (Visit&& visit) const
         {
             for (auto* e : root.getChildIterator())
                 visit (e);
+            return {};
         }
 
         static std::string_view tagView (Child c) { return { c->getTagName().toRawUTF8(), c->getTagName().getNumBytesAsUTF8() }; }
@@ -500,31 +592,38 @@ namespace
     class DocumentChildren
     {
     public:
-        using Child = pugi::xml_node;
-
-        explicit DocumentChildren (const XmlFiles::Document& d) : root (d.root()) {}
-
-        template <typename Visit>
-        void forEach (Visit&& visit) const
+        // An element with its first attribute, which the walk has at hand.
+        struct Child
         {
-            for (auto c = root.first_child(); c; c = c.next_sibling())
-                if (c.type() == pugi::node_element)
-                    visit (c);
+            pugi::xml_node element;
+            pugi::xml_attribute first;
+        };
+
+        explicit DocumentChildren (XmlFiles::Document& d) : document (d) {}
+
+        // A document not yet checked whole is checked child by child in the
+        // same walk (XmlFiles::ChildWalk).
+        template <typename Visit>
+        juce::String forEach (Visit&& visit) const
+        {
+            XmlFiles::ChildWalk walk (document);
+            while (walk.next())
+                visit (Child { walk.child(), walk.firstAttribute() });
+            return walk.error();
         }
 
-        static std::string_view tagView (Child c) { return c.name(); }
-        static const char* tag (Child c)          { return c.name(); }
+        static std::string_view tagView (const Child& c) { return c.element.name(); }
+        static const char* tag (const Child& c)          { return c.element.name(); }
 
-        static const char* attribute (Child c, const char* name) { return c.attribute (name).value(); }
+        static const char* attribute (const Child& c, const char* name) { return c.element.attribute (name).value(); }
 
-        static const char* firstAttribute (Child c, const char* name)
+        static const char* firstAttribute (const Child& c, const char* name)
         {
-            const auto first = c.first_attribute();
-            return sameText (first.name(), name) ? first.value() : attribute (c, name);
+            return sameText (c.first.name(), name) ? c.first.value() : attribute (c, name);
         }
 
     private:
-        pugi::xml_node root;
+        XmlFiles::Document& document;
     };
 
     bool contains (std::string_view tag, const char* part) { return tag.find (part) != std::string_view::npos; }
@@ -614,22 +713,99 @@ namespace
         }
     }
 
-    template <typename Children>
-    void storeDeviceWord (const Children& children, typename Children::Child c, const DeviceDataRow& row,
-                          juce::int64 position, DeviceTables& tables, bool& deviceData)
+    // The words of each spectrum in document order, each with its position:
+    // from the elements whose tags start with "fft1".."fft9", "lrfft11" and
+    // "lrfft12" (at most one of them). Words for positions outside the
+    // spectrum table are left out: they go neither to the file nor to the unit.
+    struct SpectrumWords
     {
-        auto& table = tables.*(row.table);
+        static constexpr std::size_t tableSize = 8192;
+
+        struct Word
+        {
+            std::uint32_t position;
+            std::uint32_t word;
+        };
+
+        std::vector<Word> points[maxPointCount + 1];
+        std::vector<Word> lr11, lr12;
+
+        std::vector<Word>& of (int number)
+        {
+            return number == 11 ? lr11 : number == 12 ? lr12 : points[number];
+        }
+
+        void add (int number, juce::int64 position, std::uint32_t word)
+        {
+            if (position < 0 || position >= (juce::int64) tableSize)
+                return;
+
+            auto& words = of (number);
+            if (words.capacity() == 0)
+                words.reserve ((std::size_t) CacheFiles::spectrumValues + 2);
+            words.push_back ({ (std::uint32_t) position, word });
+        }
+
+        template <typename Children>
+        void add (const Children& children, typename Children::Child c, std::string_view tag)
+        {
+            const auto take = [&] (int number, int prefixLength)
+            {
+                add (number, positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, "fftValue")));
+            };
+
+            if (tag.size() >= 4 && tag.compare (0, 3, "fft") == 0 && tag[3] >= '1' && tag[3] <= '9')
+                take (tag[3] - '0', 4);
+            else if (tag.compare (0, 7, "lrfft11") == 0)
+                take (11, 7);
+            else if (tag.compare (0, 7, "lrfft12") == 0)
+                take (12, 7);
+        }
+    };
+
+    //==========================================================================
+    // What a load takes from the document before it changes anything, so that
+    // a document refused anywhere changes nothing: the words for the tables
+    // and the spectra, and, in document order, the steps that change the
+    // curve, the panels or "//lmt".
+    template <typename Child>
+    struct Collected
+    {
+        struct Step
+        {
+            Child element {};                 // its curve and panel values
+            std::optional<Known> known;
+            bool writesLmt = false;           // else: "//lmt" gets these words
+            std::array<std::uint32_t, CacheFiles::lmtWords> lmt {};
+        };
+
+        std::vector<Step> steps;
+        DeviceTables tables;
+        bool deviceData = false;
+        SpectrumWords spectra;
+    };
+
+    template <typename Children, typename Child>
+    void storeDeviceWord (const Children& children, Child c, const DeviceDataRow& row,
+                          juce::int64 position, Collected<Child>& collected)
+    {
+        auto& table = collected.tables.*(row.table);
         if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute))))
         {
-            deviceData = true;
+            collected.deviceData = true;
 
             if (row.table == &DeviceTables::lmt && position == 7)
-                CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), table.data(), table.size());
+            {
+                typename Collected<Child>::Step step;
+                step.writesLmt = true;
+                std::copy (table.begin(), table.end(), step.lmt.begin());
+                collected.steps.push_back (step);
+            }
         }
     }
 
-    template <typename Children>
-    void applyDeviceData (const Children& children, typename Children::Child c, DeviceTables& tables, bool& deviceData)
+    template <typename Children, typename Child>
+    void storeDeviceData (const Children& children, Child c, Collected<Child>& collected)
     {
         const auto view = children.tagView (c);
 
@@ -637,22 +813,58 @@ namespace
         {
             if (contains (view, row.contains))
             {
-                storeDeviceWord (children, c, row, positionIn (children.tag (c), row.skip), tables, deviceData);
+                storeDeviceWord (children, c, row, positionIn (children.tag (c), row.skip), collected);
                 return;
             }
         }
     }
 
-    // One element's panel value or device data word: the first row that matches.
+    // One element, as the collecting walk meets it.
+    template <typename Children, typename Child>
+    void collect (const Children& children, Child c, Collected<Child>& collected)
+    {
+        const auto* const tagText = children.tag (c);
+        const auto numbered = classifyTag (tagText);
+
+        switch (numbered.kind)
+        {
+            case NumberedTag::device:
+                storeDeviceWord (children, c, deviceDataRows[numbered.index], numbered.position, collected);
+                return;
+
+            case NumberedTag::spectrum:
+                collected.spectra.add (numbered.index, numbered.position, wordOf (children.firstAttribute (c, "fftValue")));
+                return;
+
+            case NumberedTag::ignored:
+                return;
+
+            case NumberedTag::other:
+                break;
+        }
+
+        // The curve and the panel values first, then any device data word
+        // (and the "//lmt" it may complete), as the rows are tested.
+        const auto tag = children.tagView (c);
+        const auto known = knownTag (tag);
+        typename Collected<Child>::Step step;
+        step.element = c;
+        step.known = known;
+        collected.steps.push_back (step);
+
+        if (! known.has_value())
+            storeDeviceData (children, c, collected);
+
+        collected.spectra.add (children, c, tag);
+    }
+
+    // One element's panel value: the first row that matches.
     template <typename Children>
     void applyPanelValue (const Children& children, typename Children::Child c, std::optional<Known> known, LoadTarget& t,
-                          int& maxNum, DeviceTables& tables, bool& deviceData)
+                          int& maxNum)
     {
         if (! known.has_value())
-        {
-            applyDeviceData (children, c, tables, deviceData);
             return;
-        }
 
         const auto* const tag = children.tag (c);
         const auto same = [&] { return children.attribute (c, tag); };
@@ -740,130 +952,79 @@ namespace
         }
     }
 
-    // The words of each spectrum in document order, each with its position:
-    // from the elements whose tags start with "fft1".."fft9", "lrfft11" and
-    // "lrfft12" (at most one of them).
-    struct SpectrumWords
-    {
-        struct Word
-        {
-            juce::int64 position;
-            std::uint32_t word;
-        };
-
-        std::vector<Word> points[maxPointCount + 1];
-        std::vector<Word> lr11, lr12;
-
-        template <typename Children>
-        void add (const Children& children, typename Children::Child c, std::string_view tag)
-        {
-            const auto take = [&] (std::vector<Word>& words, int prefixLength)
-            {
-                words.push_back ({ positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, "fftValue")) });
-            };
-
-            if (tag.size() >= 4 && tag.compare (0, 3, "fft") == 0 && tag[3] >= '1' && tag[3] <= '9')
-                take (points[tag[3] - '0'], 4);
-            else if (tag.compare (0, 7, "lrfft11") == 0)
-                take (lr11, 7);
-            else if (tag.compare (0, 7, "lrfft12") == 0)
-                take (lr12, 7);
-        }
-
-        std::vector<Word>& of (int number)
-        {
-            return number == 11 ? lr11 : number == 12 ? lr12 : points[number];
-        }
-    };
-
     // Rewrites the spectrum cache file of one point from its words, in
     // document order, then uploads it. The file is replaced only once whole
     // (a full disk keeps the old one); nothing happens for a file that cannot
     // be created.
     void loadSpectrum (const std::vector<SpectrumWords::Word>& words, int number,
-                       std::vector<std::uint32_t>& table, Command& command)
+                       std::vector<std::uint32_t>& table, const BlockSink& send)
     {
         std::fill (table.begin(), table.end(), 0u);
 
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve (words.size() * 4);
-
-        for (const auto& w : words)
+        std::vector<std::uint8_t> bytes (words.size() * 4);
+        for (std::size_t i = 0; i < words.size(); ++i)
         {
-            if (! storeAt (table, w.position, w.word))
-                continue;
-
-            std::uint8_t wordBytes[4];
-            CacheFiles::wordToBytes (w.word, wordBytes);
-            bytes.insert (bytes.end(), wordBytes, wordBytes + 4);
+            table[words[i].position] = words[i].word;
+            CacheFiles::wordToBytes (words[i].word, bytes.data() + 4 * i);
         }
 
         if (CacheFiles::replaceFile (CacheFiles::spectrumPath (number), bytes.data(), bytes.size())
                 == CacheFiles::WriteResult::notCreated)
             return;
 
-        for (const auto& block : spectrumUploadBlocks (number, table))
-            command.sendBlock (&block);
+        visitSpectrumUpload (number, table, send);
     }
 
+    // Collects the document in one walk, then applies it: a document refused
+    // in the walk changes nothing. The refusal, or empty text.
     template <typename Children>
-    void loadChildren (const Children& children, LoadTarget& target, Command& command)
+    juce::String loadChildren (const Children& children, LoadTarget& target, Command& command)
     {
+        using Child = typename Children::Child;
+        Collected<Child> collected;
+
+        const auto refusal = children.forEach ([&] (Child c) { collect (children, c, collected); });
+        if (refusal.isNotEmpty())
+            return refusal;
+
         target.clearCurvePoints();
 
         int maxNum = 0;
-        bool deviceData = false;
-        DeviceTables tables;
-        SpectrumWords spectra;
-
-        children.forEach ([&] (typename Children::Child c)
+        for (const auto& step : collected.steps)
         {
-            const auto* const tagText = children.tag (c);
-            const auto numbered = classifyTag (tagText);
-
-            switch (numbered.kind)
+            if (step.writesLmt)
             {
-                case NumberedTag::device:
-                    storeDeviceWord (children, c, deviceDataRows[numbered.index], numbered.position, tables, deviceData);
-                    return;
-
-                case NumberedTag::spectrum:
-                    spectra.of (numbered.index).push_back ({ numbered.position, wordOf (children.firstAttribute (c, "fftValue")) });
-                    return;
-
-                case NumberedTag::ignored:
-                    return;
-
-                case NumberedTag::other:
-                    break;
+                CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), step.lmt.data(), step.lmt.size());
+                continue;
             }
 
-            const auto tag = children.tagView (c);
-            const auto known = knownTag (tag);
-            applyCurveValue (children, c, known, target);
-            applyPanelValue (children, c, known, target, maxNum, tables, deviceData);
-            spectra.add (children, c, tag);
-        });
+            applyCurveValue (children, step.element, step.known, target);
+            applyPanelValue (children, step.element, step.known, target, maxNum);
+        }
 
         command.sendMNCommand (maxNum);
         target.setResponseNotPrepared();
 
-        std::vector<std::uint32_t> spectrumTable (8192);
+        BlockSender sender (command);
+        const auto send = sender.sink();
+
+        std::vector<std::uint32_t> spectrumTable (SpectrumWords::tableSize);
         for (int n = 1; n <= maxNum; ++n)
-            loadSpectrum (spectra.of (n), n, spectrumTable, command);
+            loadSpectrum (collected.spectra.of (n), n, spectrumTable, send);
         target.wakeResponseView (maxNum);
 
         for (int n : { 11, 12 })
-            loadSpectrum (spectra.of (n), n, spectrumTable, command);
+            loadSpectrum (collected.spectra.of (n), n, spectrumTable, send);
         target.wakeResponseView (12);
         target.repaintViews();
 
-        if (deviceData)
+        if (collected.deviceData)
         {
-            for (const auto& block : deviceDataUploadBlocks (tables))
-                command.sendBlock (&block);
+            visitDeviceDataUpload (collected.tables, send);
             command.sendSACommand();
         }
+
+        return {};
     }
 }
 
@@ -872,9 +1033,10 @@ void load (const juce::XmlElement& root, LoadTarget& target, Command& command)
     loadChildren (TreeChildren (root), target, command);
 }
 
-void load (const XmlFiles::Document& document, LoadTarget& target, Command& command)
+juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& command)
 {
-    loadChildren (DocumentChildren (document), target, command);
+    const auto refusal = loadChildren (DocumentChildren (document), target, command);
+    return refusal.isEmpty() ? juce::Result::ok() : juce::Result::fail (refusal);
 }
 
 juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command)
@@ -882,47 +1044,27 @@ juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& comm
     if (! file.existsAsFile())
         return juce::Result::fail (describeFailure (Action::load, file, TRANS ("The file doesn't exist")));
 
-    // Parsed before anything changes, so that a broken file leaves the
-    // curve, the panels and the cache files as they were.
-    const auto read = XmlFiles::readDocumentFile (file);
+    // The document's content is checked in the walk that collects it, and
+    // the load changes nothing before that walk has ended, so that a broken
+    // file leaves the curve, the panels and the cache files as they were.
+    const auto read = XmlFiles::readDocumentFile (file, XmlFiles::maxDocumentBytes, XmlFiles::ContentCheck::whileWalking);
     if (! read)
         return juce::Result::fail (describeFailure (Action::load, file, read.error));
 
-    load (*read.document, target, command);
+    if (const auto loaded = load (*read.document, target, command); loaded.failed())
+        return juce::Result::fail (describeFailure (Action::load, file, loaded.getErrorMessage()));
+
     return juce::Result::ok();
 }
 
 std::vector<juce::MemoryBlock> spectrumUploadBlocks (int pointNumber, const std::vector<std::uint32_t>& table)
 {
-    jassert (table.size() >= 1402);
-    std::vector<juce::MemoryBlock> out;
-    const std::uint32_t header[] = { 170, (std::uint32_t) pointNumber, 1400 };
-    out.push_back (wordsBlock (header, 3));
-    addChunks (out, table, 2, 1282, 256);
-    addChunks (out, table, 1282, 1402, 120);
-    out.push_back (wordBlock (187));
-    return out;
+    return collectBlocks ([&] (const BlockSink& send) { visitSpectrumUpload (pointNumber, table, send); });
 }
 
 std::vector<juce::MemoryBlock> deviceDataUploadBlocks (const DeviceTables& t)
 {
-    std::vector<juce::MemoryBlock> out;
-    out.reserve (305);
-
-    const auto framed = [&] (std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t count, std::size_t chunk)
-    {
-        out.push_back (wordBlock (start));
-        addChunks (out, table, 0, count, chunk);
-        out.push_back (wordBlock (85));
-    };
-
-    framed (17, t.reg, 14, 14);
-    framed (34, t.cross, 216, 216);
-    framed (51, t.amp, 8192, 256);
-    framed (153, t.lmt, 8, 8);
-    framed (119, t.psdl, 32771, 256);
-    framed (136, t.psdr, 32771, 256);
-    return out;
+    return collectBlocks ([&] (const BlockSink& send) { visitDeviceDataUpload (t, send); });
 }
 
 }

@@ -122,8 +122,11 @@ namespace ParameterDocument
     void load (const juce::XmlElement& root, LoadTarget& target, Command& command);
 
     // The same for a document as the file reader reads it (what loadFile does
-    // once the file is read).
-    void load (const XmlFiles::Document& document, LoadTarget& target, Command& command);
+    // once the file is read). A document read with its content to be checked
+    // while walking (XmlFiles::ContentCheck::whileWalking) is checked in the
+    // walk that collects it; if it is refused, nothing changes and the
+    // result holds the refusal.
+    juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& command);
 
     // Reads the file and loads it. A missing file or one that is not a
     // well-formed document changes nothing; the error message is then the

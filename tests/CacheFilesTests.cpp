@@ -339,3 +339,49 @@ TEST_F (CacheFileLayouts, AStreamBlockNeverClosedLeavesTheCacheFileAsItWas)
     stream.discard();
     EXPECT_FALSE (juce::File (CacheFiles::path (CacheFiles::reg)).exists());
 }
+
+TEST_F (CacheFileLayouts, AFileThatAlreadyHoldsTheBytesIsKeptAndGetsTheTimeOfNow)
+{
+    const auto path = CacheFiles::spectrumPath (3);
+    std::vector<std::uint8_t> bytes (5608);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (std::uint8_t) (i * 7);
+    writeRaw (path, bytes);
+
+    const juce::File file (path);
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    ASSERT_TRUE (file.setLastModificationTime (anHourAgo));
+
+    EXPECT_EQ (CacheFiles::replaceFile (path, bytes.data(), bytes.size()), CacheFiles::WriteResult::replaced);
+    EXPECT_EQ (bytesOf (path), bytes);
+    EXPECT_GT (file.getLastModificationTime(), anHourAgo + juce::RelativeTime::minutes (30));
+    EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*.new").isEmpty());
+
+    // A single byte more, less or different is a new file.
+    auto changed = bytes;
+    changed.back() ^= 1;
+    auto longer = bytes;
+    longer.push_back (0);
+    const auto shorter = std::vector<std::uint8_t> (bytes.begin(), bytes.end() - 1);
+
+    for (const auto& other : { changed, longer, shorter, bytes })
+    {
+        EXPECT_EQ (CacheFiles::replaceFile (path, other.data(), other.size()), CacheFiles::WriteResult::replaced);
+        EXPECT_EQ (bytesOf (path), other);
+    }
+}
+
+TEST_F (CacheFileLayouts, AReplacementThatCannotBeCreatedIsReportedEvenForTheSameBytes)
+{
+    // A name so long that the hidden file beside it cannot be named.
+    const auto path = CacheFiles::getCacheDirectory().getFullPathName() + "/" + juce::String::repeatedString ("x", 252);
+    const std::uint8_t bytes[] = { 1, 2, 3, 4 };
+    {
+        juce::FileOutputStream out { juce::File (path) };
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.write (bytes, sizeof (bytes)));
+    }
+
+    EXPECT_EQ (CacheFiles::replaceFile (path, bytes, sizeof (bytes)), CacheFiles::WriteResult::notCreated);
+    juce::File (path).deleteFile();
+}

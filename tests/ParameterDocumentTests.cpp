@@ -572,13 +572,32 @@ TEST_F (ParameterLoadCases, FilesThatCannotBeLoadedChangeNothing)
     ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::spectrumPath (11), spectrum, 4));
     const auto dir = CacheFiles::getCacheDirectory();
 
+    const std::uint32_t lmt[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), lmt, 8));
+
+    // Refusals that the walk over the children meets only after elements
+    // that would set panels, write "//lmt" and a spectrum and upload.
+    const juce::String effects ("<micGain ml=\"100\"/><maxNum maxNum=\"1\"/><fft12 fftValue=\"9\"/><reg0 regValue=\"3\"/>"
+                                "<lmtt7 lmtPara=\"9\"/><lrfft112 lrfftValue=\"9\"/>");
+    juce::String deep;
+    for (int i = 0; i < 70; ++i)
+        deep = "<e>" + deep + "</e>";
+
     struct Case { const char* name; const char* text; const char* reason; };
+    const juce::String lastChildTooDeep ("<allValue>" + effects + deep + "</allValue>");
+    const juce::String rootAttributeTwice ("<allValue a=\"1\" a=\"2\">" + effects + "</allValue>");
+    const juce::String lastChildBadReference ("<allValue>" + effects + "<textNote textNote=\"&bogus;\"/></allValue>");
+    const juce::String lastChildInstruction ("<allValue>" + effects + "<x><?pi?></x></allValue>");
     const Case cases[] = {
         { "missing.parameter", nullptr, "The file doesn't exist" },
         { "broken.parameter", "<allValue><micGain ml=\"100\"></allValue>", "The file is not well-formed XML" },
         { "empty.parameter", "", "The file is not well-formed XML" },
         { "doctype.parameter", "<!DOCTYPE a [<!ENTITY e \"x\">]><allValue><micGain ml=\"100\"/></allValue>",
           "The file holds a document type declaration" },
+        { "deep.parameter", lastChildTooDeep.toRawUTF8(), "The file's elements are nested too deeply" },
+        { "twice.parameter", rootAttributeTwice.toRawUTF8(), "The file is not well-formed XML (an attribute given twice)" },
+        { "reference.parameter", lastChildBadReference.toRawUTF8(), "The file is not well-formed XML (an unknown entity)" },
+        { "instruction.parameter", lastChildInstruction.toRawUTF8(), "The file holds a processing instruction" },
     };
 
     for (const auto& c : cases)
@@ -598,6 +617,8 @@ TEST_F (ParameterLoadCases, FilesThatCannotBeLoadedChangeNothing)
         EXPECT_TRUE (target.calls.empty());
         EXPECT_TRUE (unit.drain (20).empty());
         EXPECT_EQ (fileWords (CacheFiles::spectrumPath (11)), std::vector<std::uint32_t> (spectrum, spectrum + 4));
+        EXPECT_EQ (fileWords (CacheFiles::path (CacheFiles::lmt)), std::vector<std::uint32_t> (lmt, lmt + 8));
+        EXPECT_FALSE (juce::File (CacheFiles::spectrumPath (1)).exists());
     }
 
     // The missing file's message is exactly the alert's.

@@ -186,14 +186,36 @@ namespace
             { "text before the document element", "x<a/>", "text before the document element" },
             { "nothing", "", "no document element" },
             { "only a comment", "<!-- -->", "no document element" },
+            { "a repeated attribute before deep nesting", "<a><b x='1' x='2'/>" + nested (70) + "</a>", "twice" },
+            { "deep nesting before the document element's repeated attribute", "<a x='1' x='2'>" + nested (70) + "</a>", "nested too deeply" },
         };
+
+        const auto file = juce::File::createTempFile ("refusal");
 
         for (const auto& c : cases)
         {
             const auto result = XmlFiles::parseDocumentText (c.text);
             EXPECT_FALSE (result) << c.name;
             EXPECT_THAT (result.error.toStdString(), ::testing::HasSubstr (c.error)) << c.name;
+
+            // Read from a file with the content left to the walk over the
+            // children: the same refusal as the whole check, found by the walk.
+            ASSERT_TRUE (file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+            const auto whole = XmlFiles::readDocumentFile (file);
+            auto walked = XmlFiles::readDocumentFile (file, XmlFiles::maxDocumentBytes, XmlFiles::ContentCheck::whileWalking);
+            auto walkError = walked.error;
+            if (walked)
+            {
+                XmlFiles::ChildWalk walk (*walked.document);
+                while (walk.next()) {}
+                EXPECT_TRUE (walk.failed()) << c.name;
+                walkError = walk.error();
+            }
+            EXPECT_FALSE (whole) << c.name;
+            EXPECT_EQ (walkError, whole.error) << c.name;
         }
+
+        file.deleteFile();
     }
 
     // Every prefix of a document is refused, except those that end after
