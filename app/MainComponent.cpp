@@ -20,6 +20,8 @@ MainContentComponent::MainContentComponent()
     {
         bottomPanel.handOverCrossover (marker, text);
     };
+
+    undoWiring = std::make_unique<UndoWiring> (*this);
 }
 
 MainContentComponent::~MainContentComponent() = default;

@@ -49,6 +49,10 @@ public:
     // ("6380", "850"); the panel's label follows it whenever it differs.
     std::function<void (int marker, const juce::String& text)> onCrossoverFrequency;
 
+    // A user's drag of the crossover markers: called with false when a press
+    // grabs a marker and with true at its release.
+    std::function<void (bool released)> onMarkerDrag;
+
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
     juce::ComboBox& getSlopeBox() noexcept       { return slopeBox; }
     bool isBusy() const noexcept                 { return isTimerRunning(); }
