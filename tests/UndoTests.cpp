@@ -33,11 +33,12 @@ namespace
             s.setValue (v, juce::sendNotificationSync);
     }
 
-    // What choosing an item from a combo box's list does: the box takes the
-    // choice, then the popup runs the item's action.
+    // What choosing an item from a combo box's list does, in the order the
+    // popup does it: its modal callback (which hands the choice to the box)
+    // and the item's action are posted in this order when the menu closes.
     void choose (juce::ComboBox& box, int id)
     {
-        box.setSelectedId (id);
+        juce::MessageManager::callAsync ([&box, id] { box.setSelectedId (id); });
         for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
             if (it.getItem().itemID == id && it.getItem().action != nullptr)
                 juce::MessageManager::callAsync (it.getItem().action);
@@ -164,7 +165,7 @@ TEST_F (Undo, EachKindOfControlUndoesAndRedoesWithTheCommandsOfAUserAction)
           { "CS 1", "SC 2" }, { "CS 1", "SC 1" }, { "CS 1", "SC 2" },
           [] (C& m) { return str (m.getBottomSystem().getComboCSValue()); }, "1", "2" },
         { "Stereo format", [] (C& m) { choose (child<juce::ComboBox> (m.getBottomSystem(), "stereoFormat"), 2); },
-          { "FO 1" }, { "FO 0" }, { "FO 1" },
+          { "FO 1", "PN 0" }, { "FO 0", "PN 0" }, { "FO 1", "PN 0" },
           [] (C&) { return str (BottomSystemComponent::getMyMode()); }, "1", "4" },
         { "Filter tap", [] (C& m) { choose (child<juce::ComboBox> (m.getBottomSystem(), "filterTap"), 3); },
           { "AP 1024" }, { "AP 4096" }, { "AP 1024" },
@@ -190,11 +191,11 @@ TEST_F (Undo, EachKindOfControlUndoesAndRedoesWithTheCommandsOfAUserAction)
 
         EXPECT_EQ (act ([&] { row.userAction (c); }), row.afterAction);
         EXPECT_EQ (row.shown (c), row.shownAfter);
-        EXPECT_EQ (history().getUndoName(), row.name);
+        EXPECT_EQ (history().getUndoName(), juce::String (row.name));
 
         EXPECT_EQ (undo(), row.afterUndo);
         EXPECT_EQ (row.shown (c), row.shownBefore);
-        EXPECT_EQ (history().getRedoName(), row.name);
+        EXPECT_EQ (history().getRedoName(), juce::String (row.name));
 
         EXPECT_EQ (redo(), row.afterRedo);
         EXPECT_EQ (row.shown (c), row.shownAfter);
@@ -303,7 +304,8 @@ TEST_F (Undo, KeysAndFileMenu)
     auto menuItems = [&top]
     {
         std::vector<std::pair<juce::String, bool>> items;
-        for (juce::PopupMenu::MenuItemIterator it (top.createFileMenu()); it.next();)
+        const auto menu = top.createFileMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID == TopComponent::undoMenuItem || it.getItem().itemID == TopComponent::redoMenuItem)
                 items.emplace_back (it.getItem().text, it.getItem().isEnabled);
         return items;
@@ -327,9 +329,12 @@ TEST_F (Undo, KeysAndFileMenu)
     EXPECT_FALSE (press ('x', cmd));
 
     // The items the menu had before keep their numbers.
-    juce::PopupMenu::MenuItemIterator it (top.createFileMenu());
-    ASSERT_TRUE (it.next());
-    EXPECT_EQ (it.getItem().itemID, 1);
+    std::vector<int> ids;
+    const auto menu = top.createFileMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        ids.push_back (it.getItem().itemID);
+    EXPECT_EQ (ids, (std::vector<int> { 1, 2, 3, 4, 5, 0, TopComponent::addUnitMenuItem, TopComponent::exportMeasurementsMenuItem,
+                                        TopComponent::loadHouseCurveMenuItem, 0, TopComponent::undoMenuItem, TopComponent::redoMenuItem }));
 }
 
 TEST_F (Undo, TheHistoryKeepsTwoHundredSteps)
