@@ -593,8 +593,17 @@ void UndoWiring::clearHistory()
         forgetCurve();
 }
 
-bool UndoWiring::undo() { return history.undo(); }
-bool UndoWiring::redo() { return history.redo(); }
+// While the window is locked (a measurement point, the processing phase,
+// "Apply CrossOver") the keys and the menu change nothing, as clicks do not.
+bool UndoWiring::isWindowLocked() const
+{
+    bool self = false, children = false;
+    content.getInterceptsMouseClicks (self, children);
+    return ! self && ! children;
+}
+
+bool UndoWiring::undo() { return ! isWindowLocked() && history.undo(); }
+bool UndoWiring::redo() { return ! isWindowLocked() && history.redo(); }
 
 bool UndoWiring::keyPressed (const juce::KeyPress& key, juce::Component*)
 {

@@ -24,6 +24,7 @@ public:
 
     UndoHistory& getHistory() noexcept { return history; }
 
+    // Nothing happens while the window is locked.
     bool undo();
     bool redo();
 
@@ -51,6 +52,7 @@ public:
     void clearHistory();
 
 private:
+    bool isWindowLocked() const;
     void watchCurveEditor();
 
     template <typename WatcherType, typename... Args>

@@ -71,6 +71,7 @@ namespace
         {
             useAppTypeface();
             content = std::make_unique<MainContentComponent>();
+            content->getBottomMeasure().setClockSpeed (200);
             // The panels' start-up notifications run before a unit is selected.
             pump();
             unit = std::make_unique<LoopbackUnit>();
@@ -97,6 +98,14 @@ namespace
         Strings redo() { return act ([this] { EXPECT_TRUE (content->getUndo().redo()); }); }
 
         juce::Slider& master() { return child<juce::Slider> (content->getRight(), "master"); }
+
+        // The processing phase that "APPLY CURVE DESIGN" and "RESET TO FLAT"
+        // start locks the window; run at 200 times the speed, it ends in a
+        // third of a second.
+        void endProcessingLock()
+        {
+            EXPECT_TRUE (runUntil ([this] { return acceptsClicks (*content); }));
+        }
     };
 
     // One kind of control: the user's action, then undo, then redo, with
@@ -354,7 +363,12 @@ TEST_F (Undo, CurveEditsUndoneRestoreThePointsAndTheNextApply)
     const auto paint = [&editor] { editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f); };
     paint();
 
-    const auto applied = [&] { return act ([&] { editor.getApplyButton().triggerClick(); }); };
+    const auto applied = [&]
+    {
+        const auto sent = act ([&] { editor.getApplyButton().triggerClick(); });
+        endProcessingLock();
+        return sent;
+    };
     const auto startPoints = editor.getPointTopLefts();
     const auto startApply = applied();
     ASSERT_FALSE (startApply.empty());
@@ -403,14 +417,20 @@ TEST_F (Undo, ResetToFlatUndoneSendsTheCurveBefore)
     });
     const auto edited = editor.getPointTopLefts();
     const auto editedApply = act ([&] { editor.getApplyButton().triggerClick(); });
+    endProcessingLock();
 
     const auto reset = act ([&] { editor.getResetButton().triggerClick(); });
+    endProcessingLock();
     ASSERT_FALSE (reset.empty());
     EXPECT_NE (editor.getPointTopLefts(), edited);
     EXPECT_EQ (history().getUndoName(), "Reset to flat");
 
     EXPECT_EQ (undo(), editedApply) << "the unit gets the curve before, as APPLY CURVE DESIGN sends it";
     EXPECT_EQ (editor.getPointTopLefts(), edited);
+
+    EXPECT_FALSE (content->getUndo().redo()) << "the processing phase locks the window, keys and menu too";
+    EXPECT_EQ (act ([] {}), Strings {});
+    endProcessingLock();
     EXPECT_EQ (redo(), reset);
 }
 
