@@ -6,6 +6,8 @@
 #include "support/PanelTestSupport.h"
 #include "ReceiverTestSupport.h"
 
+#include <dlfcn.h>
+
 using namespace PanelTest;
 
 namespace
@@ -454,4 +456,61 @@ TEST (CurveEdit, NamesTheEdit)
     EXPECT_EQ (CurveEdit::describe (a, ends), "Curve end point moved");
     EXPECT_EQ (CurveEdit::describe (a, range), "Curve range moved");
     EXPECT_EQ (CurveEdit::describe (a, a), "");
+}
+
+//==============================================================================
+// A choice from the real popup list, which needs a display: run under Xvfb
+// (tests/scripts/undo_popup_under_xvfb.sh) and skipped elsewhere.
+namespace
+{
+    bool haveDisplay()
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+
+        // A test process has Xlib's default error handler, which ends the
+        // process on a request a server without a window manager refuses.
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+        return true;
+    }
+}
+
+TEST_F (Undo, WindowAChoiceFromThePopupListIsAStep)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    content->addToDesktop (0);
+    content->setVisible (true);
+    pump();
+
+    auto& source = child<juce::ComboBox> (content->getRight(), "source");
+    ASSERT_TRUE (source.isShowing());
+    source.showPopup();
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+
+    // Down to "AES/EBU", then return, as a user does with the list open.
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    const auto chosen = act ([&] { menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); });
+    EXPECT_EQ (chosen, Strings { "SE 1" });
+    EXPECT_EQ (source.getSelectedId(), 2);
+    EXPECT_EQ (history().getUndoName(), "Input source");
+
+    EXPECT_EQ (undo(), Strings { "SE 0" });
+    EXPECT_EQ (source.getSelectedId(), 1);
+
+    // The list closed without a choice: no step.
+    source.showPopup();
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+    act ([] { juce::PopupMenu::dismissAllActiveMenus(); });
+    EXPECT_FALSE (source.isPopupActive());
+    EXPECT_FALSE (history().canUndo());
+    EXPECT_TRUE (history().canRedo());
+
+    content->removeFromDesktop();
 }
