@@ -86,7 +86,8 @@ namespace
             button.addListener (this);
             previousOnClick = button.onClick;
 
-            // Called after every listener, the panel's handler included.
+            // Called after every listener, the panel's handler included. A
+            // later owner of onClick on these buttons must keep this one.
             button.onClick = [this]
             {
                 if (previousOnClick)
