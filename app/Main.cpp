@@ -68,10 +68,21 @@ VELD72Application::MainWindow::MainWindow (const juce::String&)
                       DocumentWindow::minimiseButton | DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar (false);
-    setContentOwned (new MainContentComponent(), true);
+    auto* content = new MainContentComponent();
+    setContentOwned (content, true);
+
+    // Undo and redo keys wherever the focus is, also when no control has it.
+    addKeyListener (&content->getUndo());
+
     centreWithSize (getWidth(), getHeight());
     setResizable (false, false);
     setVisible (true);
+}
+
+VELD72Application::MainWindow::~MainWindow()
+{
+    if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
+        removeKeyListener (&content->getUndo());
 }
 
 void VELD72Application::MainWindow::closeButtonPressed()

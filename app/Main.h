@@ -22,6 +22,7 @@ public:
         static constexpr const char* title = " Polar Garnet acoustic phase calibration software";
 
         explicit MainWindow (const juce::String& name);
+        ~MainWindow() override;
         void closeButtonPressed() override;
 
     private:

@@ -18,6 +18,8 @@ MainContentComponent::MainContentComponent()
     receiver.setPanels (&left, &bottomPanel, &right, &center, &bottomSystem, &bottomSave, &top);
     receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
     receiver.onSpectrumArrived = [this] { bottomMeasure.checkPoints(); };
+
+    undoWiring = std::make_unique<UndoWiring> (*this);
 }
 
 MainContentComponent::~MainContentComponent() = default;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/UndoWiring.h"
 #include "link/Receiver.h"
 #include "panels/BottomMeasureComponent.h"
 #include "panels/BottomPanelComponent.h"
@@ -32,6 +33,7 @@ public:
     BottomPanelComponent& getBottomPanel() noexcept      { return bottomPanel; }
     BottomMeasureComponent& getBottomMeasure() noexcept  { return bottomMeasure; }
     BottomSaveComponent& getBottomSave() noexcept        { return bottomSave; }
+    UndoWiring& getUndo() noexcept                       { return *undoWiring; }
 
 private:
     // Declared, and so constructed, in this order; destroyed in reverse.
@@ -44,6 +46,9 @@ private:
     BottomPanelComponent bottomPanel;
     BottomMeasureComponent bottomMeasure;
     BottomSaveComponent bottomSave;
+
+    // Watches the panels above, so it goes first.
+    std::unique_ptr<UndoWiring> undoWiring;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

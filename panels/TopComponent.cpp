@@ -401,6 +401,9 @@ void TopComponent::selectUnit (int k)
 
     sendCommand.sendSRCommand();
     sendCommand.sendSLCommand();
+
+    if (onUnitSelected)
+        onUnitSelected();
 }
 
 //==============================================================================
@@ -415,6 +418,25 @@ juce::PopupMenu TopComponent::createFileMenu() const
     menu.addSeparator();
     menu.addItem (addUnitMenuItem, addUnitMenuText());
     addMeasurementMenuItems (menu);
+
+    if (historyItems.undoName != nullptr && historyItems.redoName != nullptr)
+    {
+        const auto addHistoryItem = [&menu] (int id, const juce::String& verb, const juce::String& what,
+                                             const juce::KeyPress& key)
+        {
+            juce::PopupMenu::Item item (what.isEmpty() ? verb : verb + " " + what);
+            item.itemID = id;
+            item.isEnabled = what.isNotEmpty();
+            item.shortcutKeyDescription = key.getTextDescriptionWithIcons();
+            menu.addItem (std::move (item));
+        };
+
+        menu.addSeparator();
+        addHistoryItem (undoMenuItem, "Undo", historyItems.undoName(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+        addHistoryItem (redoMenuItem, "Redo", historyItems.redoName(),
+                        juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+    }
+
     return menu;
 }
 
@@ -444,6 +466,8 @@ void TopComponent::fileMenuItemChosen (int result)
             lastMenuItem = 4;
             break;
         case addUnitMenuItem: showAddUnitDialog(); break;
+        case undoMenuItem: if (historyItems.undo) historyItems.undo(); break;
+        case redoMenuItem: if (historyItems.redo) historyItems.redo(); break;
         default: measurementMenuItemChosen (result); break;
     }
 }

@@ -106,6 +106,23 @@ public:
     void addMeasurementMenuItems (juce::PopupMenu& menu) const;
     bool measurementMenuItemChosen (int result);
 
+    // File menu items 9 and 10, after a separator: "Undo <what>" and
+    // "Redo <what>", greyed while their name is empty. Shown once the names
+    // are given.
+    static constexpr int undoMenuItem = 9;
+    static constexpr int redoMenuItem = 10;
+    struct HistoryItems
+    {
+        std::function<juce::String()> undoName, redoName;
+        std::function<void()> undo, redo;
+    };
+    HistoryItems historyItems;
+
+    // After another unit was selected, and after a parameter file was loaded
+    // into the panels.
+    std::function<void()> onUnitSelected;
+    std::function<void()> onParametersLoaded;
+
     // A typed address: puts the unit into the first free slot (the last
     // when all are taken), asks it alone for its discovery reply in the
     // background, and keeps the address for the next runs. Text that is not

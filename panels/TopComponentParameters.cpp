@@ -86,4 +86,6 @@ void TopComponent::OpenPara (juce::File& file)
 
     if (result.failed())
         WarningAlerts::show (ParameterDocument::loadFailedTitle(), result.getErrorMessage());
+    else if (onParametersLoaded)
+        onParametersLoaded();
 }

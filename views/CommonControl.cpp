@@ -59,6 +59,10 @@ void CornerDragger::moved()
 
 void CornerDragger::mouseDown (const juce::MouseEvent& e)
 {
+    pressEditor = getEditor();
+    if (pressEditor != nullptr)
+        pressEditor->notifyUserEdit (false);
+
     mouseIsDown = true;
     dragger.startDraggingComponent (this, e);
 }
@@ -82,13 +86,19 @@ void CornerDragger::mouseUp (const juce::MouseEvent&)
 
     if (auto* editor = getEditor())
         editor->repaint();
+
+    if (auto* editor = pressEditor.getComponent())
+        editor->notifyUserEdit (true);
+    pressEditor = nullptr;
 }
 
 void CornerDragger::mouseDoubleClick (const juce::MouseEvent&)
 {
     if (auto* editor = getEditor())
     {
+        editor->notifyUserEdit (false);
         editor->repaint();
         editor->removePoint (this);
+        editor->notifyUserEdit (true);
     }
 }

@@ -37,6 +37,9 @@ private:
 
     juce::Point<float> relativePosition;
     bool mouseIsDown = false;
+    // The editor a press began in: a drag to the left edge takes the point
+    // out of it before the release.
+    juce::Component::SafePointer<class CurveComponent> pressEditor;
     juce::ComponentBoundsConstrainer constrainer;
     juce::ComponentDragger dragger;
 

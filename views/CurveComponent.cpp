@@ -311,6 +311,7 @@ int CurveComponent::clampedLevel (int y) const noexcept
 
 void CurveComponent::mouseDown (const juce::MouseEvent& e)
 {
+    notifyUserEdit (false);
     const auto pos = e.position;
 
     if (pos.getDistanceFrom (p1.toFloat()) < 10.0f)
@@ -391,19 +392,19 @@ void CurveComponent::mouseUp (const juce::MouseEvent& e)
     // Takes away the drag lines of the markers.
     if (markersWereMoved)
         repaint();
+
+    notifyUserEdit (true);
 }
 
 void CurveComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    notifyUserEdit (false);
     const auto nearest = CurveMath::nearestOnCurve (segments, e.position);
 
-    if (! nearest || nearest->distance >= 5.0f)
-        return;
+    if (nearest && nearest->distance < 5.0f && e.x > 15 && getNumPoints() < CurveMath::maxPoints)
+        addPoint ({ (int) (nearest->point.x - 6.0f), (int) (nearest->point.y - 6.0f) });
 
-    if (e.x <= 15 || getNumPoints() >= CurveMath::maxPoints)
-        return;
-
-    addPoint ({ (int) (nearest->point.x - 6.0f), (int) (nearest->point.y - 6.0f) });
+    notifyUserEdit (true);
 }
 
 //==============================================================================

@@ -85,6 +85,12 @@ public:
     // The values of the last message built.
     const std::array<float, CurveMath::numValues>& getSendArray() const noexcept { return sendArray; }
 
+    // A user's edit with the mouse on the editor or one of its points (a
+    // press through its release, a double click): called with false when it
+    // begins and with true when it ends. Nothing else calls it.
+    std::function<void (bool ended)> onUserEdit;
+    void notifyUserEdit (bool ended) { if (onUserEdit) onUserEdit (ended); }
+
     juce::TextButton& getApplyButton() noexcept { return *applyButton; }
     juce::TextButton& getResetButton() noexcept { return *resetButton; }
 

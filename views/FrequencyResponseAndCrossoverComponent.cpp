@@ -231,6 +231,9 @@ void FrequencyResponseAndCrossoverComponent::mouseDown (const juce::MouseEvent& 
     grab (posBlue, draggingBlue);
     grab (posGreen, draggingGreen);
     grab (posRed, draggingRed);
+
+    if ((draggingBlue || draggingGreen || draggingRed) && onMarkerDrag)
+        onMarkerDrag (false);
 }
 
 void FrequencyResponseAndCrossoverComponent::mouseDrag (const juce::MouseEvent& e)
@@ -272,12 +275,16 @@ void FrequencyResponseAndCrossoverComponent::mouseDrag (const juce::MouseEvent& 
 void FrequencyResponseAndCrossoverComponent::mouseUp (const juce::MouseEvent&)
 {
     const bool wasMoved = movedBlue || movedGreen || movedRed;
+    const bool wasGrabbed = draggingBlue || draggingGreen || draggingRed;
     movedBlue = movedGreen = movedRed = false;
     draggingBlue = draggingGreen = draggingRed = false;
     setMouseCursor (juce::MouseCursor::NormalCursor);
 
     if (wasMoved)
         repaint();
+
+    if (wasGrabbed && onMarkerDrag)
+        onMarkerDrag (true);
 }
 
 //==============================================================================

@@ -60,6 +60,10 @@ public:
     // Empties the curves and repaints: the measurements shown no longer apply.
     void discardMeasurements();
 
+    // A user's drag of the crossover markers: called with false when a press
+    // grabs a marker and with true at its release.
+    std::function<void (bool released)> onMarkerDrag;
+
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
     juce::ComboBox& getSlopeBox() noexcept       { return slopeBox; }
     bool isBusy() const noexcept                 { return isTimerRunning(); }

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Undo and redo with the keys in the real window, under Xvfb with the virtual
+# unit in namespaces: "MUTE" clicked switches the mute and sends it; Ctrl+Z
+# sends the state before, Ctrl+Shift+Z the clicked one again, Ctrl+Z and
+# Ctrl+Y the same once more. Skipped without root.
+set -u
+BUILD="$1"; SRC="$2"
+RUN="$SRC/tools/run-with-unit.sh"
+[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for the namespaces"; exit 0; }
+TMP=$(mktemp -d /tmp/veld72-e2e-XXXXXX)
+chmod 755 "$TMP"
+PREFIX="veld72-undo-$$"
+export HOME="$TMP"
+
+cleanup() {
+  [ -n "${RUN_PID:-}" ] && kill "$RUN_PID" 2>/dev/null
+  for ns in $(ip netns list | awk '{print $1}' | grep "^$PREFIX-"); do
+    pids=$(ip netns pids "$ns"); [ -n "$pids" ] && kill $pids 2>/dev/null
+  done
+  sleep 0.3
+  for ns in $(ip netns list | awk '{print $1}' | grep "^$PREFIX-"); do ip netns del "$ns"; done
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+FAILED=0
+ok() { echo "ok: $1"; }
+bad() { echo "FAIL: $1"; FAILED=1; }
+
+DISPLAY_NUM=$(( 500 + RANDOM % 400 ))
+Xvfb ":$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISPLAY_NUM"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+VELD72_NETNS_PREFIX="$PREFIX" TMPDIR="$TMP" bash "$RUN" "$BUILD" >"$TMP/run.log" 2>&1 &
+RUN_PID=$!
+
+WIN=""
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name "Polar Garnet acoustic phase calibration software" 2>/dev/null | head -1)
+  [ -n "$WIN" ] && break
+  sleep 0.1
+done
+[ -n "$WIN" ] || { bad "the window did not appear"; cat "$TMP/run.log"; exit 1; }
+UNITLOG=$(ls "$TMP"/veld72-unit-*.log | head -1)
+
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+LEFT=$(( (WIDTH - 1024) / 2 )); TOP=$(( HEIGHT - 720 - LEFT ))
+click() { xdotool mousemove --window "$WIN" $(( LEFT + $1 )) $(( TOP + $2 )) click 1; }
+key() { xdotool key --window "$WIN" "$1"; sleep 0.5; }
+mutes() { grep -o "^recv MU [01]" "$UNITLOG" | tr '\n' '|'; }
+
+for attempt in 1 2 3; do   # the discovery window is milliseconds long on a fast machine
+  click $(( 1 + 877 + 40 )) $(( 1 + 15 + 15 ))
+  sleep 1
+  grep -q "send discovery reply" "$UNITLOG" && break
+done
+click $(( 1 + 370 + 41 )) $(( 1 + 30 + 10 ))
+for _ in $(seq 60); do grep -q "^recv SL" "$UNITLOG" && break; sleep 0.1; done
+grep -q "^recv SL" "$UNITLOG" && ok "unit selected" || bad "the unit was not selected"
+
+# "MUTE" of the master panel (panel at 896, 61; button at 73, 330, 50 x 25).
+BEFORE=$(mutes)
+click $(( 896 + 98 )) $(( 61 + 342 ))
+sleep 0.5
+key ctrl+z
+key ctrl+shift+z
+key ctrl+z
+key ctrl+y
+AFTER=$(mutes)
+SENT=${AFTER#"$BEFORE"}
+# The unit's own report decides the state before the click.
+case "$SENT" in
+  "recv MU 0|recv MU 1|recv MU 0|recv MU 1|recv MU 0|"|"recv MU 1|recv MU 0|recv MU 1|recv MU 0|recv MU 1|")
+    ok "click, undo, redo, undo, redo: $SENT" ;;
+  *) bad "mute commands: '$SENT'" ;;
+esac
+
+APP_PID=$(ip netns pids "$PREFIX-app" | head -1)
+kill -INT $APP_PID
+for _ in $(seq 100); do kill -0 "$RUN_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$RUN_PID" 2>/dev/null && bad "the app did not quit" || RUN_PID=""
+
+[ "$FAILED" -eq 0 ] || { echo "--- run log"; cat "$TMP/run.log"; echo "--- unit log"; cat "$UNITLOG"; }
+exit "$FAILED"
