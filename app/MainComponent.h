@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/WindowPanels.h"
 #include "link/Receiver.h"
 #include "panels/BottomMeasureComponent.h"
 #include "panels/BottomPanelComponent.h"
@@ -45,6 +46,9 @@ private:
     BottomPanelComponent bottomPanel;
     BottomMeasureComponent bottomMeasure;
     BottomSaveComponent bottomSave;
+
+    // What the reports do to the panels above.
+    WindowPanels panels { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

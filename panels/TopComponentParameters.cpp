@@ -6,7 +6,7 @@
 #include "link/DiscoveryAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 
 namespace
@@ -88,7 +88,7 @@ void TopComponent::OpenPara (juce::File& file)
     if (content == nullptr)
         return;
 
-    PanelLoadTarget target (*content);
+    WindowPanels target (*content);
     const auto result = ParameterDocument::loadFile (file, target, sendCommand);
 
     if (result.failed())

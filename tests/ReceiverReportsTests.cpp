@@ -4,6 +4,7 @@
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
+#include "app/WindowPanels.h"
 #include "link/Receiver.h"
 #include "support/PanelTestSupport.h"
 
@@ -76,7 +77,8 @@ TEST_F (ReceiverReports, LevelReportPutsEachValueOnItsMeter)
     Receiver receiver;
     BottomPanelComponent bands;
     RightComponent right;
-    receiver.setPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+    WindowPanels windowPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
 
     // Levels louder than their peaks would be hidden by the meters' maxima;
     // these keep every value apart.
@@ -161,7 +163,8 @@ TEST_F (ReceiverReports, LevelReportSequences)
         Receiver receiver;
         BottomPanelComponent bands;
         RightComponent right;
-        receiver.setPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+        WindowPanels windowPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+        receiver.setPanels (&windowPanels);
 
         auto& meter = channelMeter (bands, 0);
         meter.setValue (-33.0, juce::dontSendNotification);
@@ -202,7 +205,8 @@ TEST_F (ReceiverReports, InputLevelMovesTheMeterAndLabel)
 {
     Receiver receiver;
     LeftComponent left;
-    receiver.setPanels (&left, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    WindowPanels windowPanels (&left, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
     auto& meter = *left.getinputLevelSlider();
     auto& label = *left.getTopLabel();
 
@@ -242,7 +246,8 @@ TEST_F (ReceiverReports, SampleClockLabel)
 {
     Receiver receiver;
     BottomSystemComponent system;
-    receiver.setPanels (nullptr, nullptr, nullptr, nullptr, &system, nullptr, nullptr);
+    WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, &system, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
 
     struct Case { int source, rate; const char* label; };
     const Case cases[] = {
@@ -347,7 +352,8 @@ TEST_F (ReceiverReports, SettingsSnapshotIsReadIntoThePanels)
         pump();
         BottomPanelComponent::m1mute = BottomPanelComponent::m2mute = false;
         BottomPanelComponent::m3mute = BottomPanelComponent::m4mute = false;
-        receiver.setPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+        WindowPanels windowPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+        receiver.setPanels (&windowPanels);
 
         receiver.oscMessageReceived (report ("RK"));
 
@@ -401,7 +407,8 @@ TEST_F (ReceiverReports, CompressorReportShowsTheBandOnScreen)
         LoopbackUnit unit;
         Receiver receiver;
         BottomSaveComponent compressor;
-        receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+        WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+        receiver.setPanels (&windowPanels);
         compressor.setComboLmtValue (c.band + 1);
         pump();
         compressor.showLmtBypass (c.bypassBefore);
@@ -439,7 +446,8 @@ TEST_F (ReceiverReports, CompressorReportWithoutItsFileChangesNothing)
     using P = BottomSaveComponent::Parameter;
     Receiver receiver;
     BottomSaveComponent compressor;
-    receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+    WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+    receiver.setPanels (&windowPanels);
     pump();
     const auto before = compressor.getKnob (P::threshold).getValue();
     const bool bypass = BottomSaveComponent::lmtBypass;
@@ -458,7 +466,8 @@ TEST_F (ReceiverReports, AddressedReportsReachTheMasterAndSystemPanels)
     BottomSystemComponent system;
     LeftComponent left;
     BottomPanelComponent bands;
-    receiver.setPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+    WindowPanels windowPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
     pump();
 
     receiver.oscMessageReceived (report ("GN", { -12.0f, std::string (selected) }));
@@ -494,6 +503,8 @@ TEST_F (ReceiverReports, AddressedReportsReachTheMasterAndSystemPanels)
 TEST_F (ReceiverReports, SpectrumReportWakesTheResponseView)
 {
     Receiver receiver;
+    WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
 
     // A spectrum of two values, whole.
     receiver.oscMessageReceived (message ({ words ({ 170, 3, 2 }) }));
@@ -828,7 +839,8 @@ TEST_F (ReceiverReports, PointRecordRebuildsTheCurveEditor)
         Receiver receiver;
         CenterComponent center;
         center.setSize (723, 358);
-        receiver.setPanels (nullptr, nullptr, nullptr, &center, nullptr, nullptr, nullptr);
+        WindowPanels windowPanels (nullptr, nullptr, nullptr, &center, nullptr, nullptr, nullptr);
+        receiver.setPanels (&windowPanels);
         auto& editor = center.getCurveEditor();
         ASSERT_EQ (editor.getPointTopLefts(), start.points);
 
@@ -855,7 +867,8 @@ TEST_F (ReceiverReports, OutputReportSetsCrossoversClockFilterAndMarkers)
     BottomPanelComponent bands;
     BottomSystemComponent system;
     CenterComponent center;
-    receiver.setPanels (&left, &bands, nullptr, &center, &system, nullptr, nullptr);
+    WindowPanels windowPanels (&left, &bands, nullptr, &center, &system, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
     pump();
     auto& view = center.getResponseView();
 
