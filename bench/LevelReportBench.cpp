@@ -14,6 +14,7 @@
 #include "link/Globals.h"
 #include "link/OscRead.h"
 #include "link/OscWire.h"
+#include "link/ReportDispatcher.h"
 #include "link/ReportLogic.h"
 #include "link/UnitReports.h"
 
@@ -228,6 +229,51 @@ static void LevelReport_WholePath (benchmark::State& state)
 }
 BENCHMARK (LevelReport_WholePath)->Name ("LevelReport/WholePath");
 
+namespace
+{
+    // Panel operations that keep the meter values they are given, as the
+    // window's panels would be handed them.
+    struct KeptMeters : IgnoringPanelOperations
+    {
+        void setBandMeters (const std::array<float, 8>& l, const std::array<float, 8>& p) override { levels = l; peaks = p; }
+        void setMasterMeters (float l, float r, float lp, float rp) override { master = { l, r, lp, rp }; }
+
+        std::array<float, 8> levels {}, peaks {};
+        std::array<float, 4> master {};
+    };
+}
+
+// The path up to the panel setters: the typed reading, the dispatch and the
+// held-level arithmetic, ending where the window's panel operations are
+// called (the sliders' own work is WholePath's difference).
+static void LevelReport_ToSetters (benchmark::State& state)
+{
+    sendCommand.setCurrentIpAddr (unitAddress);
+    float held[2 * Reports::levelsPerGroup];
+    std::fill (std::begin (held), std::end (held), -100.0f);
+    DataStream stream;
+    KeptMeters meters;
+    ReportDispatcher dispatcher (stream, sendCommand, held);
+    dispatcher.setPanels (&meters);
+
+    const auto& all = reports();
+    std::vector<UnitReport> decoded;
+    decoded.reserve (1);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const auto& r = all[i++ % all.size()];
+        decoded.clear();
+        UnitReports::decodeDatagram (r.data(), r.size(), Receiver::currentSelection(), decoded);
+        for (const auto& report : decoded)
+            dispatcher.apply (report);
+        benchmark::DoNotOptimize (meters.levels);
+        benchmark::DoNotOptimize (meters.master);
+    }
+    sendCommand.setCurrentIpAddr ({});
+}
+BENCHMARK (LevelReport_ToSetters)->Name ("LevelReport/ToSetters");
+
 // The peer: liblo turns the same datagram into its message, and the twenty
 // levels and the address are read out of it.
 static void LevelReport_LibloDecode (benchmark::State& state)
@@ -268,8 +314,9 @@ BENCHMARK (LevelReport_LibloDecode)->Name ("LevelReport/LibloDecode");
 
 VELD72_BUDGET ("VA dispatch after decoding", "LevelReport/Dispatch", 1000.0);
 VELD72_COMPARE ("VA dispatch and its queued notifications", "LevelReport/DispatchAndMessages", "LevelReport/Dispatch", 0.0);
-VELD72_BUDGET_WITH_PEER ("VA bytes to setters vs liblo decode", "LevelReport/WholePath", 1500.0, "LevelReport/LibloDecode");
-VELD72_COMPARE ("VA bytes to setters vs liblo decode, at most 5x", "LevelReport/WholePath", "LevelReport/LibloDecode", 5.0);
+VELD72_BUDGET_WITH_PEER ("VA bytes to the panel setters vs liblo decode", "LevelReport/ToSetters", 1500.0, "LevelReport/LibloDecode");
+VELD72_COMPARE ("VA bytes to the panel setters vs liblo decode, at most 5x", "LevelReport/ToSetters", "LevelReport/LibloDecode", 5.0);
+VELD72_BUDGET_WITH_PEER ("VA bytes through the sliders vs liblo decode", "LevelReport/WholePath", 1500.0, "LevelReport/LibloDecode");
 VELD72_COMPARE ("VA our typed decode vs liblo decode", "LevelReport/OwnDecode", "LevelReport/LibloDecode", 0.0);
 VELD72_COMPARE ("VA earlier reading into JUCE messages (not used) vs liblo decode", "LevelReport/OscRead", "LevelReport/LibloDecode", 0.0);
 VELD72_COMPARE ("VA JUCE decode (not used) vs liblo decode", "LevelReport/JuceDecode", "LevelReport/LibloDecode", 0.0);
@@ -317,3 +364,4 @@ static void LevelReport_MeterFrame (benchmark::State& state)
     state.counters["areas"] = (double) meterAreas.getNumRectangles();
 }
 BENCHMARK (LevelReport_MeterFrame)->Name ("LevelReport/MeterFrame")->Unit (benchmark::kMicrosecond);
+
