@@ -2,13 +2,14 @@
 
 #include <utility>
 
-bool PendingReports::add (UnitReport report)
+bool PendingReports::add (UnitReport report, std::uint64_t selectionStamp)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
     if (UnitReports::isLevels (report))
     {
         level = std::move (report);
+        levelSelectionStamp = selectionStamp;
         return true;
     }
 
@@ -22,7 +23,7 @@ bool PendingReports::add (UnitReport report)
     }
 
     orderedBytes += bytes;
-    ordered.push_back ({ std::move (report), std::exchange (streamPieceLostAtEnd, false) });
+    ordered.push_back ({ std::move (report), std::exchange (streamPieceLostAtEnd, false), selectionStamp });
     return true;
 }
 
@@ -46,7 +47,7 @@ std::vector<PendingReports::Entry> PendingReports::take (std::size_t maxCount)
 
     if (ordered.empty() && level && out.size() < maxCount)
     {
-        out.push_back ({ std::move (*level), false });
+        out.push_back ({ std::move (*level), false, levelSelectionStamp });
         level.reset();
     }
 

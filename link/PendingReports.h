@@ -22,10 +22,11 @@ public:
     {
         std::optional<UnitReport> report;          // none: only the mark below
         bool streamPieceLostBefore = false;        // data-stream pieces were dropped just before this entry
+        std::uint64_t selectionStamp = 0;          // the selection the report was read under
     };
 
     // False when the report was dropped because the queue is full.
-    bool add (UnitReport report);
+    bool add (UnitReport report, std::uint64_t selectionStamp = 0);
 
     // Up to maxCount of the oldest waiting entries, then the level report
     // once nothing else waits.
@@ -40,6 +41,7 @@ private:
     mutable std::mutex lock;
     std::deque<Entry> ordered;
     std::optional<UnitReport> level;
+    std::uint64_t levelSelectionStamp = 0;
     std::size_t orderedBytes = 0;
     std::size_t dropped = 0;
     bool streamPieceLostAtEnd = false;   // dropped after the last entry waiting

@@ -134,13 +134,15 @@ void Receiver::receiveDatagram (const void* data, std::size_t size, const juce::
         return;
     }
 
+    const auto selection = currentSelection();
     std::vector<UnitReport> reports;
-    if (! UnitReports::decodeDatagram (data, size, currentSelection(), reports))
+    if (! UnitReports::decodeDatagram (data, size, selection, reports))
         return;
 
+    const auto stamp = selection.stamp();
     bool queued = false;
     for (auto& r : reports)
-        queued = pending.add (std::move (r)) || queued;
+        queued = pending.add (std::move (r), stamp) || queued;
 
     if (queued)
         triggerAsyncUpdate();
@@ -162,12 +164,16 @@ void Receiver::handlePendingReports()
 
 void Receiver::handleEntries (std::vector<PendingReports::Entry> entries)
 {
+    // A report that named the unit selected when it was read is for another
+    // unit once the user has selected a different one.
+    const auto selectedNow = currentSelection().stamp();
+
     for (const auto& e : entries)
     {
         if (e.streamPieceLostBefore)
             dispatcher.streamPieceLost();
 
-        if (e.report)
+        if (e.report && (e.selectionStamp == selectedNow || ! UnitReports::isAddressed (*e.report)))
             dispatcher.apply (*e.report);
     }
 }

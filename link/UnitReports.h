@@ -54,6 +54,10 @@ namespace UnitReports
         juce::String replyText;
 
         bool names (const char* text, std::size_t length) const noexcept;
+
+        // Tells selections apart: reports that name a unit, read under one
+        // selection, are not applied under another.
+        std::uint64_t stamp() const noexcept;
     };
 
     // The argument types each coded report must carry after its code letters,

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ReceiverTestSupport.h"
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 #include "link/DataStream.h"
 #include "link/Globals.h"
+#include "link/Receiver.h"
 #include "link/ReportDispatcher.h"
 #include "model/PanelOperations.h"
 #include "support/OscDecode.h"
@@ -233,4 +235,31 @@ TEST (ReportDispatch, BlockReportsReadTheirCacheFiles)
                                    "applyPointRecord 2 10 20 2 2",
                                    "setLmtValue 1 1", "setLmtValue 2 2", "setLmtValue 3 3", "setLmtValue 4 4",
                                    "setLmtValue 5 5", "setLmtValue 6 6", "showLmtBypass 1" }));
+}
+
+TEST (ReportDispatch, AReportNamingTheUnitIsDroppedOnceAnotherUnitIsSelected)
+{
+    using ReceiverTest::datagram;
+    sendCommand.setCurrentIpAddr ("127.0.0.1");
+
+    Receiver receiver;
+    RecordingPanels panels;
+    receiver.setPanels (&panels);
+
+    const auto gain = datagram ({ (int) 'G', (int) 'N', -3.5f, std::string ("127.0.0.1") });
+    const auto name = datagram ({ (int) 'U', (int) 'N', std::string ("Hall") });
+    receiver.receiveDatagram (gain.data(), gain.size(), "127.0.0.1");
+    receiver.receiveDatagram (name.data(), name.size(), "127.0.0.1");
+
+    sendCommand.setCurrentIpAddr ("127.0.0.2");
+    receiver.handlePendingReports();
+    EXPECT_EQ (panels.calls, std::vector<std::string> { "setUnitName Hall" });
+
+    sendCommand.setCurrentIpAddr ("127.0.0.1");
+    receiver.receiveDatagram (gain.data(), gain.size(), "127.0.0.1");
+    receiver.handlePendingReports();
+    EXPECT_EQ (panels.calls.back(), "setMasterSliderValue -3.5");
+
+    receiver.setPanels (nullptr);
+    sendCommand.setCurrentIpAddr ({});
 }
