@@ -186,8 +186,9 @@ static void LevelReport_OscRead (benchmark::State& state)
 }
 BENCHMARK (LevelReport_OscRead)->Name ("LevelReport/OscRead");
 
-// The reading thread's work on a datagram: the selected unit as it is now,
-// and the datagram read into its typed report.
+// The reading thread's work on a datagram: the selected unit as it is now
+// (and the stamp its queue entries carry), and the datagram read into its
+// typed report.
 static void LevelReport_OwnDecode (benchmark::State& state)
 {
     App app;
@@ -199,7 +200,9 @@ static void LevelReport_OwnDecode (benchmark::State& state)
     {
         const auto& r = all[i++ % all.size()];
         decoded.clear();
-        if (! UnitReports::decodeDatagram (r.data(), r.size(), Receiver::currentSelection(), decoded) || decoded.size() != 1)
+        const auto selection = Receiver::currentSelection();
+        benchmark::DoNotOptimize (selection.stamp());
+        if (! UnitReports::decodeDatagram (r.data(), r.size(), selection, decoded) || decoded.size() != 1)
         {
             state.SkipWithError ("the report was refused");
             break;
@@ -222,7 +225,9 @@ static void LevelReport_WholePath (benchmark::State& state)
     {
         const auto& r = all[i++ % all.size()];
         decoded.clear();
-        UnitReports::decodeDatagram (r.data(), r.size(), Receiver::currentSelection(), decoded);
+        const auto selection = Receiver::currentSelection();
+        UnitReports::decodeDatagram (r.data(), r.size(), selection, decoded);
+        benchmark::DoNotOptimize (selection.stamp());
         for (const auto& report : decoded)
             app.dispatch (report);
     }
@@ -264,7 +269,9 @@ static void LevelReport_ToSetters (benchmark::State& state)
     {
         const auto& r = all[i++ % all.size()];
         decoded.clear();
-        UnitReports::decodeDatagram (r.data(), r.size(), Receiver::currentSelection(), decoded);
+        const auto selection = Receiver::currentSelection();
+        UnitReports::decodeDatagram (r.data(), r.size(), selection, decoded);
+        benchmark::DoNotOptimize (selection.stamp());
         for (const auto& report : decoded)
             dispatcher.apply (report);
         benchmark::DoNotOptimize (meters.levels);
