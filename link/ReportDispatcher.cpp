@@ -7,6 +7,8 @@
 #include <cmath>
 #include <optional>
 
+static_assert (UnitReports::levelsPerGroup == Reports::levelsPerGroup);
+
 namespace
 {
     // Truncation toward zero of a float argument that an int can hold; a
