@@ -15,7 +15,7 @@ MainContentComponent::MainContentComponent()
 
     setSize (1024, 720);
 
-    receiver.setPanels (&left, &bottomPanel, &right, &center, &bottomSystem, &bottomSave, &top);
+    receiver.setPanels (&panels);
     receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
     receiver.onSpectrumArrived = [this] { bottomMeasure.checkPoints(); };
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/UndoWiring.h"
+#include "app/WindowPanels.h"
 #include "link/Receiver.h"
 #include "panels/BottomMeasureComponent.h"
 #include "panels/BottomPanelComponent.h"
@@ -46,6 +47,9 @@ private:
     BottomPanelComponent bottomPanel;
     BottomMeasureComponent bottomMeasure;
     BottomSaveComponent bottomSave;
+
+    // What the reports do to the panels above.
+    WindowPanels panels { *this };
 
     // Watches the panels above, so it goes first.
     std::unique_ptr<UndoWiring> undoWiring;

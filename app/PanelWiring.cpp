@@ -1,7 +1,7 @@
 #include "app/PanelWiring.h"
 
 #include "app/MainComponent.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "views/CurveFile.h"
 #include "views/HouseCurve.h"
 #include "views/MeasurementExport.h"
@@ -26,7 +26,7 @@ void wirePanels (MainContentComponent& content)
     top.spectrumCount = [&bottomMeasure] { return bottomMeasure.getMaxNum(); };
     top.makeLoadTarget = [&content]() -> std::unique_ptr<ParameterDocument::LoadTarget>
     {
-        return std::make_unique<PanelLoadTarget> (content);
+        return std::make_unique<WindowPanels> (content);
     };
     top.onMeasurementsDiscarded = [&responseView] { responseView.discardMeasurements(); };
 

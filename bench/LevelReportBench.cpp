@@ -1,10 +1,11 @@
 // The "VA" level report: twenty levels and the unit's address, arriving many
-// times a second. Measured: the Receiver's dispatch of a decoded report
-// (finding its row, checking the address, the held-level arithmetic and the
-// two meter setters), the Receiver's own strict reading of the datagram, the
-// whole path from the datagram's bytes to the setters, and liblo decoding the
-// same datagram as the peer. JUCE's own decoding, which the Receiver does not
-// use, is measured beside them for reference.
+// times a second. Measured: the dispatch of a typed report (the held-level
+// arithmetic and the two meter setters through the window's panel
+// operations), the reading thread's strict reading of the datagram into its
+// typed report (row, argument types and address checked), the whole path from
+// the datagram's bytes to the setters, and liblo decoding the same datagram as
+// the peer. JUCE's own decoding and the earlier reading into JUCE messages,
+// which the Receiver does not use, are measured beside them for reference.
 
 #include "Comparisons.h"
 #include "JuceOscDecode.h"
@@ -13,7 +14,9 @@
 #include "link/Globals.h"
 #include "link/OscRead.h"
 #include "link/OscWire.h"
+#include "link/ReportDispatcher.h"
 #include "link/ReportLogic.h"
+#include "link/UnitReports.h"
 
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
@@ -75,21 +78,23 @@ namespace
             sendCommand.setCurrentIpAddr ({});
         }
 
-        // The Receiver's handling of a decoded report, as its message-thread
-        // listener gets it.
-        void dispatch (const juce::OSCMessage& m)
+        // The Receiver's handling of a typed report, as the message thread
+        // takes it from the queue.
+        void dispatch (const UnitReport& r)
         {
-            content->getReceiver().oscMessageReceived (m);
+            content->getReceiver().handleReport (r);
         }
 
         std::unique_ptr<MainContentComponent> content;
     };
 
-    std::vector<juce::OSCBundle::Element> decodedReports()
+    std::vector<UnitReport> decodedReports()
     {
-        std::vector<juce::OSCBundle::Element> decoded;
+        const UnitReports::Selection selected { unitAddress, {} };
+        std::vector<UnitReport> decoded;
         for (const auto& r : reports())
-            decoded.push_back (decodeWithJuce (r.data(), r.size()));
+            UnitReports::decodeDatagram (r.data(), r.size(), selected, decoded);
+        jassert (decoded.size() == reports().size());
         return decoded;
     }
 }
@@ -120,7 +125,7 @@ static void LevelReport_Dispatch (benchmark::State& state)
     const auto decoded = decodedReports();
     size_t i = 0;
     for (auto _ : state)
-        app.dispatch (decoded[i++ % decoded.size()].getMessage());
+        app.dispatch (decoded[i++ % decoded.size()]);
 }
 BENCHMARK (LevelReport_Dispatch)->Name ("LevelReport/Dispatch");
 
@@ -140,7 +145,7 @@ static void LevelReport_DispatchAndMessages (benchmark::State& state)
     size_t i = 0;
     for (auto _ : state)
     {
-        app.dispatch (decoded[i++ % decoded.size()].getMessage());
+        app.dispatch (decoded[i++ % decoded.size()]);
         while (juce::dispatchNextMessageOnSystemQueue (true)) {}
     }
 }
@@ -160,7 +165,8 @@ static void LevelReport_JuceDecode (benchmark::State& state)
 }
 BENCHMARK (LevelReport_JuceDecode)->Name ("LevelReport/JuceDecode");
 
-static void LevelReport_OwnDecode (benchmark::State& state)
+// The earlier reading into JUCE messages, kept for reference.
+static void LevelReport_OscRead (benchmark::State& state)
 {
     const auto& all = reports();
     std::vector<juce::OSCMessage> messages;
@@ -178,26 +184,102 @@ static void LevelReport_OwnDecode (benchmark::State& state)
         benchmark::DoNotOptimize (messages.data());
     }
 }
-BENCHMARK (LevelReport_OwnDecode)->Name ("LevelReport/OwnDecode");
+BENCHMARK (LevelReport_OscRead)->Name ("LevelReport/OscRead");
 
-// What the app runs for a report: the reading thread's strict read, then the
-// message thread's dispatch (the hand-over between them is not included).
-static void LevelReport_WholePath (benchmark::State& state)
+// The reading thread's work on a datagram: the selected unit as it is now
+// (and the stamp its queue entries carry), and the datagram read into its
+// typed report.
+static void LevelReport_OwnDecode (benchmark::State& state)
 {
     App app;
     const auto& all = reports();
-    std::vector<juce::OSCMessage> messages;
+    std::vector<UnitReport> decoded;
+    decoded.reserve (1);
     size_t i = 0;
     for (auto _ : state)
     {
         const auto& r = all[i++ % all.size()];
-        messages.clear();
-        OscRead::readDatagram (r.data(), r.size(), messages);
-        for (const auto& m : messages)
-            app.dispatch (m);
+        decoded.clear();
+        const auto selection = Receiver::currentSelection();
+        benchmark::DoNotOptimize (selection.stamp());
+        if (! UnitReports::decodeDatagram (r.data(), r.size(), selection, decoded) || decoded.size() != 1)
+        {
+            state.SkipWithError ("the report was refused");
+            break;
+        }
+        benchmark::DoNotOptimize (decoded.data());
+    }
+}
+BENCHMARK (LevelReport_OwnDecode)->Name ("LevelReport/OwnDecode");
+
+// What the app runs for a report: the reading thread's typed reading, then
+// the message thread's dispatch (the hand-over between them is not included).
+static void LevelReport_WholePath (benchmark::State& state)
+{
+    App app;
+    const auto& all = reports();
+    std::vector<UnitReport> decoded;
+    decoded.reserve (1);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const auto& r = all[i++ % all.size()];
+        decoded.clear();
+        const auto selection = Receiver::currentSelection();
+        UnitReports::decodeDatagram (r.data(), r.size(), selection, decoded);
+        benchmark::DoNotOptimize (selection.stamp());
+        for (const auto& report : decoded)
+            app.dispatch (report);
     }
 }
 BENCHMARK (LevelReport_WholePath)->Name ("LevelReport/WholePath");
+
+namespace
+{
+    // Panel operations that keep the meter values they are given, as the
+    // window's panels would be handed them.
+    struct KeptMeters : IgnoringPanelOperations
+    {
+        void setBandMeters (const std::array<float, 8>& l, const std::array<float, 8>& p) override { levels = l; peaks = p; }
+        void setMasterMeters (float l, float r, float lp, float rp) override { master = { l, r, lp, rp }; }
+
+        std::array<float, 8> levels {}, peaks {};
+        std::array<float, 4> master {};
+    };
+}
+
+// The path up to the panel setters: the typed reading, the dispatch and the
+// held-level arithmetic, ending where the window's panel operations are
+// called (the sliders' own work is WholePath's difference).
+static void LevelReport_ToSetters (benchmark::State& state)
+{
+    sendCommand.setCurrentIpAddr (unitAddress);
+    float held[2 * Reports::levelsPerGroup];
+    std::fill (std::begin (held), std::end (held), -100.0f);
+    DataStream stream;
+    KeptMeters meters;
+    ReportDispatcher dispatcher (stream, sendCommand, held);
+    dispatcher.setPanels (&meters);
+
+    const auto& all = reports();
+    std::vector<UnitReport> decoded;
+    decoded.reserve (1);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const auto& r = all[i++ % all.size()];
+        decoded.clear();
+        const auto selection = Receiver::currentSelection();
+        UnitReports::decodeDatagram (r.data(), r.size(), selection, decoded);
+        benchmark::DoNotOptimize (selection.stamp());
+        for (const auto& report : decoded)
+            dispatcher.apply (report);
+        benchmark::DoNotOptimize (meters.levels);
+        benchmark::DoNotOptimize (meters.master);
+    }
+    sendCommand.setCurrentIpAddr ({});
+}
+BENCHMARK (LevelReport_ToSetters)->Name ("LevelReport/ToSetters");
 
 // The peer: liblo turns the same datagram into its message, and the twenty
 // levels and the address are read out of it.
@@ -239,8 +321,11 @@ BENCHMARK (LevelReport_LibloDecode)->Name ("LevelReport/LibloDecode");
 
 VELD72_BUDGET ("VA dispatch after decoding", "LevelReport/Dispatch", 1000.0);
 VELD72_COMPARE ("VA dispatch and its queued notifications", "LevelReport/DispatchAndMessages", "LevelReport/Dispatch", 0.0);
-VELD72_BUDGET_WITH_PEER ("VA bytes to setters vs liblo decode", "LevelReport/WholePath", 3000.0, "LevelReport/LibloDecode");
-VELD72_COMPARE ("VA our decode vs liblo decode", "LevelReport/OwnDecode", "LevelReport/LibloDecode", 0.0);
+VELD72_BUDGET_WITH_PEER ("VA bytes to the panel setters vs liblo decode", "LevelReport/ToSetters", 1500.0, "LevelReport/LibloDecode");
+VELD72_COMPARE ("VA bytes to the panel setters vs liblo decode, at most 5x", "LevelReport/ToSetters", "LevelReport/LibloDecode", 5.0);
+VELD72_BUDGET_WITH_PEER ("VA bytes through the sliders vs liblo decode", "LevelReport/WholePath", 1500.0, "LevelReport/LibloDecode");
+VELD72_COMPARE ("VA our typed decode vs liblo decode", "LevelReport/OwnDecode", "LevelReport/LibloDecode", 0.0);
+VELD72_COMPARE ("VA earlier reading into JUCE messages (not used) vs liblo decode", "LevelReport/OscRead", "LevelReport/LibloDecode", 0.0);
 VELD72_COMPARE ("VA JUCE decode (not used) vs liblo decode", "LevelReport/JuceDecode", "LevelReport/LibloDecode", 0.0);
 
 // The frame a level report leads to: the twenty meters' areas painted as the
@@ -276,7 +361,7 @@ static void LevelReport_MeterFrame (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        app.dispatch (decoded[i++ % decoded.size()].getMessage());
+        app.dispatch (decoded[i++ % decoded.size()]);
         state.ResumeTiming();
 
         juce::LowLevelGraphicsSoftwareRenderer context (image, -area.getPosition(), clip);
@@ -286,3 +371,4 @@ static void LevelReport_MeterFrame (benchmark::State& state)
     state.counters["areas"] = (double) meterAreas.getNumRectangles();
 }
 BENCHMARK (LevelReport_MeterFrame)->Name ("LevelReport/MeterFrame")->Unit (benchmark::kMicrosecond);
+

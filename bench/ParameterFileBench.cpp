@@ -118,7 +118,7 @@ namespace
     }
 
     // Loads send nothing: no unit is selected.
-    struct IgnoringTarget : ParameterDocument::LoadTarget
+    struct IgnoringTarget : IgnoringPanelOperations
     {
         void clearCurvePoints() override {}
         void addCurvePoint (int, int) override {}

@@ -8,7 +8,7 @@
 #include "model/XmlFiles.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (parsed.document == nullptr)
         return 0;
 
-    PanelLoadTarget target (*content);
+    WindowPanels target (*content);
     ParameterDocument::load (*parsed.document, target, sendCommand);
 
     // What the load set must save again.

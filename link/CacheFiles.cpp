@@ -1,5 +1,6 @@
 #include "link/CacheFiles.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if ! defined (_WIN32)
@@ -93,6 +94,27 @@ std::optional<std::vector<std::uint32_t>> readWords (const juce::String& fullPat
         return std::nullopt;
 
     return readWordsFrom (f.get(), (std::size_t) juce::jmax (0, count));
+}
+
+std::optional<SettingsSnapshot> readSettingsSnapshot (const juce::String& fullPath)
+{
+    const auto words = readWords (fullPath, regWords);
+    if (! words)
+        return std::nullopt;
+
+    const auto& w = *words;
+    return SettingsSnapshot { w[3], (std::int32_t) w[9], (std::int32_t) w[10], w[12] };
+}
+
+std::optional<std::array<std::uint32_t, (std::size_t) lmtWords>> readLmtWords (const juce::String& fullPath)
+{
+    const auto words = readWords (fullPath, lmtWords);
+    if (! words)
+        return std::nullopt;
+
+    std::array<std::uint32_t, (std::size_t) lmtWords> out {};
+    std::copy (words->begin(), words->end(), out.begin());
+    return out;
 }
 
 std::optional<std::vector<std::uint32_t>> readAllWords (const juce::String& fullPath)

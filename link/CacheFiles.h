@@ -78,6 +78,25 @@ namespace CacheFiles
     bool writeBytes (const juce::String& fullPath, const void* data, std::size_t size);
 
     //==========================================================================
+    // "//reg": the words of the unit's settings snapshot the application reads
+    // (the others are only saved): word 3 the master gain as a linear float,
+    // word 9 the stereo format and sub code, word 10 the mic gain, word 12
+    // the mute flags of the output bands in bits 0..3.
+    struct SettingsSnapshot
+    {
+        std::uint32_t masterGain = 0;
+        std::int32_t formatAndSub = 0;
+        std::int32_t micGain = 0;
+        std::uint32_t bandMutes = 0;
+    };
+
+    // Empty when the file cannot be opened; words missing at its end read as 0.
+    std::optional<SettingsSnapshot> readSettingsSnapshot (const juce::String& fullPath);
+
+    // The eight words of "//lmt"; empty when the file cannot be opened.
+    std::optional<std::array<std::uint32_t, (std::size_t) lmtWords>> readLmtWords (const juce::String& fullPath);
+
+    //==========================================================================
     // "//lmt": four compressor bands. Bytes 4k .. 4k+3 hold threshold, ratio,
     // knee and attack time of band k; bytes 16+4k .. 16+4k+3 its release time,
     // make-up gain and the bypass flag twice.

@@ -3,63 +3,21 @@
 #include <juce_osc/juce_osc.h>
 
 #include "link/DataStream.h"
+#include "link/PendingReports.h"
+#include "link/ReportDispatcher.h"
 #include "link/ReportLogic.h"
+#include "link/UnitReports.h"
 
-#include <deque>
-#include <mutex>
-#include <optional>
+#include <functional>
+#include <memory>
 
-class LeftComponent;
-class BottomPanelComponent;
-class RightComponent;
-class CenterComponent;
-class BottomSystemComponent;
-class BottomSaveComponent;
-class TopComponent;
-
-// The reports waiting for the message thread. Level reports replace each
-// other, so only the newest waits; everything else keeps its order, up to a
-// bound on count and bytes past which new reports are dropped. A flood thus
-// costs a bounded amount of memory. Where a piece of the data stream was
-// dropped, the queue says so in its place, so that the block it belonged to
-// is known to be broken.
-class PendingReports
-{
-public:
-    static constexpr std::size_t maxMessages = 4096;
-    static constexpr std::size_t maxBytes = 8 * 1024 * 1024;
-
-    struct Entry
-    {
-        std::optional<juce::OSCMessage> message;   // none: only the mark below
-        bool streamPieceLostBefore = false;        // data-stream pieces were dropped just before this entry
-    };
-
-    // False when the report was dropped because the queue is full.
-    bool add (juce::OSCMessage message, bool isLevelReport);
-
-    // Up to maxCount of the oldest waiting entries, then the level report
-    // once nothing else waits.
-    std::vector<Entry> take (std::size_t maxCount);
-
-    std::size_t size() const;
-    std::size_t getNumDropped() const;
-
-private:
-    static std::size_t bytesOf (const juce::OSCMessage&);
-
-    mutable std::mutex lock;
-    std::deque<Entry> ordered;
-    std::optional<juce::OSCMessage> level;
-    std::size_t orderedBytes = 0;
-    std::size_t dropped = 0;
-    bool streamPieceLostAtEnd = false;   // dropped after the last entry waiting
-};
+class PanelOperations;
 
 // Everything a unit sends arrives here, on the report port. A thread of its
-// own reads the datagrams, checks them strictly and queues them; the message
-// thread takes them from the queue: coded reports update the panels, blobs
-// form the data stream that fills the cache files.
+// own reads each datagram once into typed reports (UnitReports) and queues
+// them; the message thread takes them from the queue and hands them to the
+// dispatcher: coded reports update the panels, stream pieces fill the cache
+// files.
 class Receiver : private juce::AsyncUpdater
 {
 public:
@@ -71,13 +29,18 @@ public:
     Receiver();
     ~Receiver() override;
 
-    void setPanels (LeftComponent*, BottomPanelComponent*, RightComponent*, CenterComponent*,
-                    BottomSystemComponent*, BottomSaveComponent*, TopComponent*);
+    // The panels the reports update; nullptr for none. They must outlive the
+    // Receiver or be taken away first.
+    void setPanels (PanelOperations* panels) noexcept;
 
     bool isBound() const noexcept { return bound; }
 
-    // Handles one report at once, on the message thread.
+    // Handles one message at once, on the message thread, read as the
+    // reading thread reads a datagram.
     void oscMessageReceived (const juce::OSCMessage& message);
+
+    // Handles one typed report at once, on the message thread.
+    void handleReport (const UnitReport& report) { dispatcher.apply (report); }
 
     // One datagram as it came from senderAddress: read strictly and, when it
     // is for us, queued for the message thread. The reading thread calls it;
@@ -93,6 +56,9 @@ public:
     // or from any host while no unit is selected.
     static bool acceptsSender (const juce::String& senderAddress);
 
+    // The selected unit as reports name it, now.
+    static UnitReports::Selection currentSelection();
+
     static void showConnectionErrorMessage (const juce::String& message);
 
     // Held meter values of the level report: 0..9 the first group, 10..19
@@ -100,7 +66,7 @@ public:
     static float recieve_va_old[2 * Reports::levelsPerGroup];
 
     // Hold counters of the second group.
-    const int* getHoldCounters() const noexcept  { return holdCounters; }
+    const int* getHoldCounters() const noexcept { return dispatcher.getHoldCounters(); }
 
     const DataStream& getDataStream() const noexcept { return dataStream; }
 
@@ -123,16 +89,7 @@ public:
     // code letters (their low 8 bits); anything else is ignored.
     static Classification classify (const juce::OSCMessage&);
 
-    using Handler = void (Receiver::*) (const juce::OSCMessage&);
-
-    // One row per report the application handles.
-    struct ReportRow
-    {
-        char c1, c2;
-        const char* argumentTypes;   // OSC types of the arguments after the code letters
-        int addressIndex;            // the argument that must name the selected unit, or -1
-        Handler handler;
-    };
+    using ReportRow = UnitReports::Row;
 
     // The row whose code letters and argument types the message matches, or
     // nullptr: reports with too few or other-typed arguments are ignored.
@@ -143,37 +100,9 @@ private:
 
     bool bindReportPort();
     void handleAsyncUpdate() override;
-
-    static bool isForSelectedUnit (const juce::OSCMessage&, int addressIndex);
-    static void noteForeignSender (const void* data, std::size_t size, const juce::String& senderAddress);
-
     void handleEntries (std::vector<PendingReports::Entry>);
-    void handleDataStream (const juce::OSCMessage&);
 
-    void handleSC (const juce::OSCMessage&);
-    void handleOT (const juce::OSCMessage&);
-    void handleRK (const juce::OSCMessage&);
-    void handleLK (const juce::OSCMessage&);
-    void handleRF (const juce::OSCMessage&);
-    void handleOK (const juce::OSCMessage&);
-    void handleIL (const juce::OSCMessage&);
-    void handleCL (const juce::OSCMessage&);
-    void handleVA (const juce::OSCMessage&);
-    void handleGN (const juce::OSCMessage&);
-    void handleAA (const juce::OSCMessage&);
-    void handleBP (const juce::OSCMessage&);
-    void handleMT (const juce::OSCMessage&);
-    void handleCS (const juce::OSCMessage&);
-    void handle48 (const juce::OSCMessage&);
-    void handleVR (const juce::OSCMessage&);
-    void handleUN (const juce::OSCMessage&);
-    void handleLV (const juce::OSCMessage&);
-    void handleMN (const juce::OSCMessage&);
-
-    void readSettingsSnapshot();
-    void readPointRecord();
-
-    static const ReportRow reportRows[];
+    static void noteForeignSender (const void* data, std::size_t size, const juce::String& senderAddress);
 
     juce::DatagramSocket socket { false };
     bool bound = false;
@@ -181,15 +110,7 @@ private:
     std::unique_ptr<ReadingThread> readingThread;
 
     DataStream dataStream;
-    int holdCounters[Reports::levelsPerGroup] {};
-
-    LeftComponent* left = nullptr;
-    BottomPanelComponent* bottomPanel = nullptr;
-    RightComponent* right = nullptr;
-    CenterComponent* center = nullptr;
-    BottomSystemComponent* bottomSystem = nullptr;
-    BottomSaveComponent* bottomSave = nullptr;
-    TopComponent* top = nullptr;
+    ReportDispatcher dispatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Receiver)
 };

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "model/PanelOperations.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -72,44 +74,9 @@ namespace ParameterDocument
                              int spectrumCount, const Progress& progress = {});
 
     //==========================================================================
-    // What a load does to the rest of the system, in document order.
-    class LoadTarget
-    {
-    public:
-        virtual ~LoadTarget() = default;
-
-        virtual void clearCurvePoints() = 0;
-        virtual void addCurvePoint (int x, int y) = 0;
-        virtual void setEndPointLevel (int which, int y) = 0;     // which: 1 = p1, 2 = p2
-        virtual void setCurrentPos (float) = 0;
-        virtual void setCurrentPosH (float) = 0;
-        virtual void setCursor (char colour, int position) = 0;   // 'r', 'g', 'b'
-
-        virtual void setMlValue (float) = 0;
-        virtual void setNlValue (float) = 0;
-        virtual void setM48v (bool) = 0;
-        virtual void setEnable48vState (bool) = 0;
-        virtual void setMuteStatus1 (bool) = 0;
-        virtual void setByPassStatus (bool) = 0;
-        virtual void setMasterSliderValue (float) = 0;
-        virtual void setAnalogComboValue (int) = 0;
-        virtual void setComboCSValue (int) = 0;
-        virtual void setLabelSL (const juce::String&) = 0;
-        virtual void setComboSFValue (int) = 0;
-        virtual void setComboSubValue (int) = 0;
-        virtual void setComboFilterValue (int) = 0;
-        virtual void setBandMute (int band, bool) = 0;            // 1..4
-        virtual void setFreq (int which, int) = 0;                // 1..3
-        virtual void setBandLevel (int band, float) = 0;          // 1, 3, 5, 7
-        virtual void setTextNote (const juce::String&) = 0;
-        virtual void setLmtValue (int which, float) = 0;          // 1..6
-        virtual void setComboLmtValue (int) = 0;
-        virtual void setLmtBypass (bool) = 0;
-
-        virtual void setResponseNotPrepared() = 0;
-        virtual void wakeResponseView (int displayMode) = 0;      // sets the display mode, signals the fft thread
-        virtual void repaintViews() = 0;
-    };
+    // What a load does to the rest of the system, in document order: the
+    // panel operations the unit's reports go through as well.
+    using LoadTarget = PanelOperations;
 
     // The largest point count a document may give: point numbers of 10 and
     // more cannot be told apart in the spectrum tags.

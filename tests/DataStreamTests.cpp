@@ -427,43 +427,43 @@ TEST (BlockLossAlerts, EachSentenceSaysWhatWasLostAndWhatToDo)
 //==============================================================================
 TEST (PendingReportsQueue, ADroppedStreamPieceIsMarkedWhereItWas)
 {
-    using ReceiverTest::message;
-    using ReceiverTest::report;
+    using ReceiverTest::levels;
+    using ReceiverTest::streamPiece;
     const ReceiverTest::Blob piece (8, 1);
 
     PendingReports q;
     for (std::size_t i = 0; i < PendingReports::maxMessages; ++i)
-        ASSERT_TRUE (q.add (message ({ piece }), false));
+        ASSERT_TRUE (q.add (streamPiece (piece)));
 
-    EXPECT_FALSE (q.add (report ("OK"), false));
+    EXPECT_FALSE (q.add (UnitReports::StatusAnswer {}));
     EXPECT_EQ (q.size(), PendingReports::maxMessages) << "a coded report dropped leaves no gap in the stream";
-    EXPECT_FALSE (q.add (message ({ piece }), false));
-    EXPECT_FALSE (q.add (message ({ piece }), false));
+    EXPECT_FALSE (q.add (streamPiece (piece)));
+    EXPECT_FALSE (q.add (streamPiece (piece)));
     EXPECT_EQ (q.size(), PendingReports::maxMessages + 1) << "one mark where the pieces were";
-    ASSERT_TRUE (q.add (report ("VA", { 1.0f }), true));
+    ASSERT_TRUE (q.add (levels (1.0f)));
 
     for (const auto& e : q.take (2))
         EXPECT_FALSE (e.streamPieceLostBefore);
 
     // Room again: what comes next follows the gap.
-    ASSERT_TRUE (q.add (message ({ piece }), false));
-    ASSERT_TRUE (q.add (message ({ piece }), false));
+    ASSERT_TRUE (q.add (streamPiece (piece)));
+    ASSERT_TRUE (q.add (streamPiece (piece)));
 
     const auto all = q.take (2 * PendingReports::maxMessages);
     ASSERT_EQ (all.size(), PendingReports::maxMessages + 1);
     for (std::size_t i = 0; i < all.size(); ++i)
     {
-        ASSERT_TRUE (all[i].message.has_value());
+        ASSERT_TRUE (all[i].report.has_value());
         EXPECT_EQ (all[i].streamPieceLostBefore, i == PendingReports::maxMessages - 2) << i;
     }
-    EXPECT_EQ (Receiver::classify (*all.back().message).kind, Receiver::Kind::coded) << "the level report last";
+    EXPECT_TRUE (std::holds_alternative<UnitReports::Levels> (*all.back().report)) << "the level report last";
 
     // A gap with nothing after it is handed over on its own.
     for (std::size_t i = 0; i <= PendingReports::maxMessages; ++i)
-        q.add (message ({ piece }), false);
+        q.add (streamPiece (piece));
     const auto again = q.take (2 * PendingReports::maxMessages);
     ASSERT_EQ (again.size(), PendingReports::maxMessages + 1);
-    EXPECT_FALSE (again.back().message.has_value());
+    EXPECT_FALSE (again.back().report.has_value());
     EXPECT_TRUE (again.back().streamPieceLostBefore);
     EXPECT_EQ (q.size(), 0u);
 }

@@ -5,7 +5,7 @@
 #include "link/CacheFiles.h"
 #include "link/Command.h"
 #include "link/DataStream.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 #include "support/PrivateMount.h"
 #include "views/CurveComponent.h"
@@ -157,7 +157,7 @@ TEST (DiskFaults, ALoadOnAFullDiskKeepsTheOldSpectrumFile)
     ASSERT_TRUE (document) << document.error;
 
     MainContentComponent content;
-    PanelLoadTarget target (content);
+    WindowPanels target (content);
     Command command;   // no unit selected: the uploads go nowhere
     PrivateMount::fillDisk (music);
     ParameterDocument::load (*document.document, target, command);

@@ -131,6 +131,11 @@ TEST (OscRead, MalformedDatagramsGiveNothing)
         std::vector<juce::OSCMessage> out;
         EXPECT_FALSE (OscRead::readDatagram (c.bytes.data(), c.bytes.size(), out));
         EXPECT_TRUE (out.empty());
+
+        // The reading thread's typed reading refuses the same.
+        std::vector<UnitReport> reports;
+        EXPECT_FALSE (UnitReports::decodeDatagram (c.bytes.data(), c.bytes.size(), { "127.0.0.1", {} }, reports));
+        EXPECT_TRUE (reports.empty());
     }
 }
 
@@ -165,19 +170,19 @@ TEST (PendingReportsQueue, LevelReportsCoalesceTheRestKeepsOrderUpToTheBound)
 {
     PendingReports q;
     for (int i = 0; i < 1000; ++i)
-        ASSERT_TRUE (q.add (report ("VA", { (float) i }), true));
+        ASSERT_TRUE (q.add (levels ((float) i)));
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE (q.add (message ({ Blob { (char) i } }), false));
+        ASSERT_TRUE (q.add (streamPiece (Blob { (char) i })));
     EXPECT_EQ (q.size(), 4u);
 
     const auto taken = q.take (100);
     ASSERT_EQ (taken.size(), 4u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (*static_cast<const char*> ((*taken[(size_t) i].message)[0].getBlob().getData()), (char) i);
-    EXPECT_EQ ((*taken[3].message)[2].getFloat32(), 999.0f) << "the newest level report is kept";
+        EXPECT_EQ ((char) std::get<UnitReports::StreamPiece> (*taken[(size_t) i].report).bytes[0], (char) i);
+    EXPECT_EQ (std::get<UnitReports::Levels> (*taken[3].report).first[0], 999.0f) << "the newest level report is kept";
 
     for (std::size_t i = 0; i < PendingReports::maxMessages + 50; ++i)
-        q.add (report ("IL", { 1.0f }), false);
+        q.add (UnitReports::InputLevel { 1.0f });
     EXPECT_EQ (q.size(), PendingReports::maxMessages);
     EXPECT_EQ (q.getNumDropped(), 50u);
 
@@ -185,7 +190,7 @@ TEST (PendingReportsQueue, LevelReportsCoalesceTheRestKeepsOrderUpToTheBound)
     const Blob large (60000);
     std::size_t accepted = 0;
     for (int i = 0; i < 1000; ++i)
-        accepted += big.add (message ({ large }), false) ? 1 : 0;
+        accepted += big.add (streamPiece (large)) ? 1 : 0;
     EXPECT_LE (accepted * large.size(), PendingReports::maxBytes);
     EXPECT_GT (accepted, 100u);
 }

@@ -28,7 +28,7 @@ namespace
     }
 
     // Records what a load asks of the panels, as readable lines.
-    struct RecordingTarget : LoadTarget
+    struct RecordingTarget : IgnoringPanelOperations
     {
         std::vector<std::string> calls;
         void log (const juce::String& s) { calls.push_back (s.toStdString()); }

@@ -6,7 +6,7 @@
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 #include "support/PanelTestSupport.h"
 

@@ -4,6 +4,7 @@
 #include "app/MainComponent.h"
 #include "link/CacheFiles.h"
 #include "link/Globals.h"
+#include "app/WindowPanels.h"
 #include "link/Receiver.h"
 #include "support/PanelTestSupport.h"
 
@@ -68,7 +69,8 @@ TEST_F (ReceiverReports, LevelReportPutsEachValueOnItsMeter)
     Receiver receiver;
     BottomPanelComponent bands;
     RightComponent right;
-    receiver.setPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+    WindowPanels windowPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
 
     // Levels louder than their peaks would be hidden by the meters' maxima;
     // these keep every value apart. A meter shows t = -70 - level as
@@ -166,7 +168,8 @@ TEST_F (ReceiverReports, LevelReportSequences)
         Receiver receiver;
         BottomPanelComponent bands;
         RightComponent right;
-        receiver.setPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+        WindowPanels windowPanels (nullptr, &bands, &right, nullptr, nullptr, nullptr, nullptr);
+        receiver.setPanels (&windowPanels);
 
         auto& meter = channelMeter (bands, 0);
         meter.setValue (-33.0, juce::dontSendNotification);
@@ -207,7 +210,8 @@ TEST_F (ReceiverReports, InputLevelMovesTheMeterAndLabel)
 {
     Receiver receiver;
     LeftComponent left;
-    receiver.setPanels (&left, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    WindowPanels windowPanels (&left, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
     auto& meter = *left.getinputLevelSlider();
     auto& label = *left.getTopLabel();
 
@@ -247,7 +251,8 @@ TEST_F (ReceiverReports, SampleClockLabel)
 {
     Receiver receiver;
     BottomSystemComponent system;
-    receiver.setPanels (nullptr, nullptr, nullptr, nullptr, &system, nullptr, nullptr);
+    WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, &system, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
 
     struct Case { int source, rate; const char* label; };
     const Case cases[] = {
@@ -352,7 +357,8 @@ TEST_F (ReceiverReports, SettingsSnapshotIsReadIntoThePanels)
         pump();
         BottomPanelComponent::m1mute = BottomPanelComponent::m2mute = false;
         BottomPanelComponent::m3mute = BottomPanelComponent::m4mute = false;
-        receiver.setPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+        WindowPanels windowPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+        receiver.setPanels (&windowPanels);
 
         receiver.oscMessageReceived (report ("RK"));
 
@@ -406,7 +412,8 @@ TEST_F (ReceiverReports, CompressorReportShowsTheBandOnScreen)
         LoopbackUnit unit;
         Receiver receiver;
         BottomSaveComponent compressor;
-        receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+        WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+        receiver.setPanels (&windowPanels);
         compressor.setComboLmtValue (c.band + 1);
         pump();
         compressor.showLmtBypass (c.bypassBefore);
@@ -444,7 +451,8 @@ TEST_F (ReceiverReports, CompressorReportWithoutItsFileChangesNothing)
     using P = BottomSaveComponent::Parameter;
     Receiver receiver;
     BottomSaveComponent compressor;
-    receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+    WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, &compressor, nullptr);
+    receiver.setPanels (&windowPanels);
     pump();
     const auto before = compressor.getKnob (P::threshold).getValue();
     const bool bypass = BottomSaveComponent::lmtBypass;
@@ -463,7 +471,8 @@ TEST_F (ReceiverReports, AddressedReportsReachTheMasterAndSystemPanels)
     BottomSystemComponent system;
     LeftComponent left;
     BottomPanelComponent bands;
-    receiver.setPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+    WindowPanels windowPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
     pump();
 
     receiver.oscMessageReceived (report ("GN", { -12.0f, std::string (selected) }));
@@ -499,6 +508,8 @@ TEST_F (ReceiverReports, AddressedReportsReachTheMasterAndSystemPanels)
 TEST_F (ReceiverReports, SpectrumReportWakesTheResponseView)
 {
     Receiver receiver;
+    WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
 
     // A spectrum of two values, whole.
     receiver.oscMessageReceived (message ({ words ({ 170, 3, 2 }) }));
@@ -833,7 +844,8 @@ TEST_F (ReceiverReports, PointRecordRebuildsTheCurveEditor)
         Receiver receiver;
         CenterComponent center;
         center.setSize (723, 358);
-        receiver.setPanels (nullptr, nullptr, nullptr, &center, nullptr, nullptr, nullptr);
+        WindowPanels windowPanels (nullptr, nullptr, nullptr, &center, nullptr, nullptr, nullptr);
+        receiver.setPanels (&windowPanels);
         auto& editor = center.getCurveEditor();
         ASSERT_EQ (editor.getPointTopLefts(), start.points);
 
@@ -860,7 +872,8 @@ TEST_F (ReceiverReports, OutputReportSetsCrossoversClockFilterAndMarkers)
     BottomPanelComponent bands;
     BottomSystemComponent system;
     CenterComponent center;
-    receiver.setPanels (&left, &bands, nullptr, &center, &system, nullptr, nullptr);
+    WindowPanels windowPanels (&left, &bands, nullptr, &center, &system, nullptr, nullptr);
+    receiver.setPanels (&windowPanels);
     pump();
     auto& view = center.getResponseView();
 

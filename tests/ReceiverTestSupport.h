@@ -7,6 +7,7 @@
 
 #include "link/CacheFiles.h"
 #include "link/OscWire.h"
+#include "link/UnitReports.h"
 
 #include <string>
 #include <variant>
@@ -73,6 +74,19 @@ namespace ReceiverTest
             return {};
         const auto* p = static_cast<const std::uint8_t*> (mb.getData());
         return { p, p + mb.getSize() };
+    }
+
+    // Typed reports as the reading thread queues them.
+    inline UnitReport streamPiece (const Blob& b)
+    {
+        return UnitReports::StreamPiece { std::vector<std::uint8_t> (b.begin(), b.end()) };
+    }
+
+    inline UnitReport levels (float firstOfFirstGroup)
+    {
+        UnitReports::Levels l;
+        l.first[0] = firstOfFirstGroup;
+        return l;
     }
 
     // 2^24 x 10^(dB / 20): the level report's value for a level in dB.

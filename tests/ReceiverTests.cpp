@@ -4,6 +4,7 @@
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "link/OscWire.h"
+#include "app/WindowPanels.h"
 #include "link/Receiver.h"
 #include "panels/TopComponent.h"
 #include "support/OscDecode.h"
@@ -161,7 +162,8 @@ TEST_F (ReportPort, UnRenamesTheSelectedSlotWithoutSendingTheNameBack)
 
     Receiver receiver;
     TopComponent top;
-    receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &top);
+    WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &top);
+    receiver.setPanels (&windowPanels);
 
     // No slot selected: nothing is renamed.
     sendReport (datagram ({ 'U', 'N', std::string ("Hall") }));

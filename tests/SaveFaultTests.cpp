@@ -8,7 +8,7 @@
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 #include "support/PrivateMount.h"
 
@@ -211,7 +211,7 @@ TEST_F (SaveFaults, AMissingOrReadOnlyMusicFolder)
         }
 
         // A load still sets the panels; the cache files stay as they were.
-        PanelLoadTarget target (content);
+        WindowPanels target (content);
         const auto loaded = ParameterDocument::loadFile (source, target, sendCommand);
         EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
         const auto settings = collectPanelSettings (content);

@@ -3,7 +3,7 @@
 #include "app/MainComponent.h"
 #include "model/SaveFileName.h"
 #include "link/Globals.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 #include "support/PanelTestSupport.h"
 #include "views/CurveComponent.h"
@@ -113,7 +113,7 @@ TEST_F (SaveFileNames, EverySavedFileIsListedAndLoadsBack)
     MainContentComponent content;
     PanelTest::pump();
     auto& editor = content.getCenter().getCurveEditor();
-    PanelLoadTarget target (content);
+    WindowPanels target (content);
 
     for (const auto& n : names)
     {

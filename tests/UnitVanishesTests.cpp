@@ -8,7 +8,7 @@
 #include "link/CacheFiles.h"
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 #include "support/PanelTestSupport.h"
 #include "support/UdpCapture.h"
@@ -142,7 +142,7 @@ TEST_F (UnitVanishes, InTheMiddleOfAnUpload)
     ASSERT_TRUE (ParameterDocument::finishSave (root, file, 2).wasOk());
 
     sendCommand.setCurrentIpAddr ("127.0.0.1");
-    PanelLoadTarget target (content);
+    WindowPanels target (content);
 
     // What a unit that stays receives of a load, as it is sent.
     std::vector<Bytes> whole;

@@ -46,7 +46,7 @@
 #include "link/UserAlerts.h"
 #include "panels/AlertWindows.h"
 #include "link/Globals.h"
-#include "panels/PanelLoadTarget.h"
+#include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"
 #include "views/CurveFile.h"
 #include "views/HouseCurve.h"
@@ -337,7 +337,7 @@ namespace
             if (const auto saved = saveParameters (content, first); saved.failed())
                 fail ("save: " + saved.getErrorMessage());
 
-            PanelLoadTarget target (content);
+            WindowPanels target (content);
             const auto loadStart = juce::Time::getMillisecondCounterHiRes();
             if (const auto loaded = ParameterDocument::loadFile (first, target, sendCommand); loaded.failed())
                 fail ("load: " + loaded.getErrorMessage());

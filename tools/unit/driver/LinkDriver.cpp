@@ -16,6 +16,7 @@
 
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
+#include "app/WindowPanels.h"
 #include "link/Receiver.h"
 #include "panels/TopComponent.h"
 
@@ -116,7 +117,8 @@ namespace
         TopComponent top (timing);
         top.setSize (1022, 58);
         top.setTypedAddresses (TypedAddresses (typedAddressFile));
-        receiver.setPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &top);
+        WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &top);
+        receiver.setPanels (&windowPanels);
 
         if (unitArg >= 0)
         {

@@ -1,4 +1,0 @@
-#pragma once
-
-// The former name of the alerts hook, for the files that still include it.
-#include "link/UserAlerts.h"

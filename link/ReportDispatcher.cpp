@@ -1,0 +1,295 @@
+#include "link/ReportDispatcher.h"
+
+#include "link/CacheFiles.h"
+#include "link/Command.h"
+#include "link/Globals.h"
+
+#include <cmath>
+#include <optional>
+
+static_assert (UnitReports::levelsPerGroup == Reports::levelsPerGroup);
+
+namespace
+{
+    // Truncation toward zero of a float argument that an int can hold; a
+    // value that is not a number or out of range gives nothing.
+    std::optional<int> truncated (float f) noexcept
+    {
+        if (! (f > -2147483648.0f && f < 2147483648.0f))
+            return std::nullopt;
+        return (int) f;
+    }
+
+    bool isNumber (float f) noexcept { return ! std::isnan (f); }
+}
+
+ReportDispatcher::ReportDispatcher (DataStream& stream, Command& commands, float* held) noexcept
+    : dataStream (stream), command (commands), heldLevels (held)
+{
+}
+
+void ReportDispatcher::apply (const UnitReport& report)
+{
+    std::visit (*this, report);
+}
+
+void ReportDispatcher::streamPieceLost()
+{
+    dataStream.pieceLost();
+}
+
+void ReportDispatcher::operator() (const UnitReports::StreamPiece& piece)
+{
+    dataStream.handleBlob (piece.bytes.data(), piece.bytes.size());
+}
+
+void ReportDispatcher::operator() (const UnitReports::SampleClock& r)
+{
+    if (panels == nullptr)
+        return;
+
+    if (const auto label = Reports::sampleClockLabel (r.source, r.rate))
+        panels->setLabelSL (*label);
+}
+
+void ReportDispatcher::operator() (const UnitReports::OutputSettings& r)
+{
+    if (panels == nullptr)
+        return;
+
+    if (const auto f = truncated (r.freq1)) panels->setFreq (1, *f);
+    if (const auto f = truncated (r.freq2)) panels->setFreq (2, *f);
+    if (const auto f = truncated (r.freq3)) panels->setFreq (3, *f);
+
+    if (isNumber (r.nl))
+        panels->setNlValue (r.nl);
+
+    if (const auto label = Reports::outputSampleRateLabel (r.rate))
+        panels->setLabelSL (*label);
+
+    if (const auto id = Reports::outputClockSourceId (r.source, r.rate))
+        panels->setComboCSValue (*id);
+
+    panels->setComboFilterValue (r.filter);
+
+    panels->setCursor ('r', r.red);
+    panels->setCursor ('g', r.green);
+    panels->setCursor ('b', r.blue);
+
+    // The crossover labels follow the markers at the view's next paint.
+    panels->repaintResponseView();
+}
+
+void ReportDispatcher::operator() (const UnitReports::SettingsBlockReady&)
+{
+    dataStream.blockReaderArrived ({ DataStream::regWord, DataStream::despointWord });
+    readSettingsSnapshot();
+    readPointRecord();
+}
+
+void ReportDispatcher::readSettingsSnapshot()
+{
+    if (panels == nullptr)
+        return;
+
+    const auto snapshot = CacheFiles::readSettingsSnapshot (CacheFiles::path (CacheFiles::reg));
+    if (! snapshot)
+        return;
+
+    if (const auto gain = Reports::masterGainFromReg (snapshot->masterGain))
+        panels->setMasterSliderValue (*gain);
+
+    if (const auto format = Reports::stereoFormatFromReg (snapshot->formatAndSub))
+    {
+        panels->setComboSFValue (format->stereoFormat);
+        panels->setComboSubValue (format->sub);
+    }
+
+    panels->setMlValue ((float) snapshot->micGain);
+
+    for (int band = 1; band <= 4; ++band)
+        panels->setBandMute (band, (snapshot->bandMutes & (1u << (band - 1))) != 0);
+}
+
+void ReportDispatcher::readPointRecord()
+{
+    if (panels == nullptr)
+        return;
+
+    if (const auto record = CacheFiles::readDespoint (CacheFiles::path (CacheFiles::despoint)))
+        panels->applyPointRecord (record->n, record->x, record->y, record->X, record->Y);
+}
+
+void ReportDispatcher::operator() (const UnitReports::LimiterBlockReady&)
+{
+    dataStream.blockReaderArrived ({ DataStream::lmtWord });
+
+    if (panels == nullptr)
+        return;
+
+    const auto words = CacheFiles::readLmtWords (CacheFiles::path (CacheFiles::lmt));
+    if (! words)
+        return;
+
+    const int band = panels->getLmtNum();
+    if (band < 0 || band > 3)
+        return;
+
+    const auto& shown = (*words)[(size_t) band];
+    const auto first = Reports::splitLmtWord (shown);
+    panels->setLmtValue (1, (float) first.b0);
+    panels->setLmtValue (2, (float) first.b1);
+    panels->setLmtValue (3, (float) first.b2);
+    panels->setLmtValue (4, (float) first.b3);
+
+    const auto second = Reports::splitLmtWord ((*words)[(size_t) band + 4]);
+    panels->setLmtValue (5, (float) second.b0);
+    panels->setLmtValue (6, (float) second.b1);
+
+    if (panels->getLmtBypass() != second.hiNonZero)
+        panels->showLmtBypass (second.hiNonZero);
+}
+
+void ReportDispatcher::operator() (const UnitReports::SettingsRequest&)
+{
+    if (panels == nullptr)
+        return;
+
+    command.sendFOCommand (Reports::outputConfigurationCode (panels->getMyMode()));
+    command.sendMUCommand (panels->getMuteStatus() ? 1 : 0);
+    command.sendGACommand (panels->getMasterSliderValue());
+
+    for (unsigned char band : { 1, 3, 5, 7 })
+        command.sendLVCommand (band, panels->getBandLevel (band));
+
+    command.sendMLCommand (panels->getMlValue());
+    command.sendNLCommand (panels->getNlValue());
+    command.sendSECommand (panels->getAnalogComboValue());
+
+    for (unsigned char channel = 1; channel <= 4; ++channel)
+        command.sendMTCommand (channel, 0);
+}
+
+void ReportDispatcher::operator() (const UnitReports::StatusAnswer&)
+{
+    waitAbleEvent.signal();
+}
+
+void ReportDispatcher::operator() (const UnitReports::InputLevel& r)
+{
+    if (panels == nullptr)
+        return;
+
+    if (const auto meter = Reports::inputMeterValue (r.level))
+        panels->setInputMeter (*meter);
+
+    if (std::isfinite (r.level))
+        panels->setInputLevelLabel (Reports::inputLevelLabel (r.level, panels->getMlValue()));
+}
+
+void ReportDispatcher::operator() (const UnitReports::InputLevelCleared&)
+{
+    if (panels != nullptr)
+        panels->setInputMeter (0.0f);
+}
+
+void ReportDispatcher::operator() (const UnitReports::Levels& r)
+{
+    constexpr auto n = (std::size_t) Reports::levelsPerGroup;
+    float displayFirst[n], displaySecond[n];
+
+    Reports::applyLevelReport (heldLevels, holdCounters, r.first.data(), r.second.data(), displayFirst, displaySecond);
+
+    if (panels == nullptr)
+        return;
+
+    std::array<float, 8> levels, peaks;
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        levels[k] = displayFirst[k];
+        peaks[k] = displaySecond[k];
+    }
+
+    panels->setBandMeters (levels, peaks);
+    panels->setMasterMeters (displayFirst[8], displayFirst[9], displaySecond[8], displaySecond[9]);
+}
+
+void ReportDispatcher::operator() (const UnitReports::MasterGain& r)
+{
+    if (panels != nullptr && isNumber (r.gain))
+        panels->setMasterSliderValue (r.gain);
+}
+
+void ReportDispatcher::operator() (const UnitReports::InputSource& r)
+{
+    if (panels != nullptr)
+        panels->setAnalogComboValue (r.source);
+}
+
+void ReportDispatcher::operator() (const UnitReports::Bypass& r)
+{
+    if (panels != nullptr)
+        panels->setByPassStatus_1 (r.processing);
+}
+
+void ReportDispatcher::operator() (const UnitReports::Mute& r)
+{
+    if (panels != nullptr)
+        panels->setMuteStatus (r.on);
+}
+
+void ReportDispatcher::operator() (const UnitReports::ClockSource& r)
+{
+    if (panels != nullptr)
+        panels->setComboCSValue (r.id);
+}
+
+void ReportDispatcher::operator() (const UnitReports::PhantomPower& r)
+{
+    if (panels != nullptr)
+        panels->setM48v (r.on);
+}
+
+void ReportDispatcher::operator() (const UnitReports::Version& r)
+{
+    if (panels != nullptr)
+        panels->setVersion (r.text);
+}
+
+void ReportDispatcher::operator() (const UnitReports::UnitName& r)
+{
+    if (panels != nullptr)
+        panels->setUnitName (r.name);
+}
+
+void ReportDispatcher::operator() (const UnitReports::BandLevel& r)
+{
+    if (panels == nullptr || ! isNumber (r.level))
+        return;
+
+    switch (r.band)
+    {
+        case 1:  panels->setBandLevel (1, r.level); break;
+        case 3:  panels->setBandLevel (3, r.level); break;
+        case 7:  panels->setBandLevel (7, r.level); break;
+        default: panels->setBandLevel (5, r.level); break;
+    }
+}
+
+void ReportDispatcher::operator() (const UnitReports::SpectrumReady& r)
+{
+    dataStream.blockReaderArrived ({ DataStream::spectrumHeaderWord });
+
+    if (panels != nullptr)
+    {
+        if (r.count > 12)
+            panels->setDisplayModeAll (r.count);
+
+        panels->setDisplayMode (dataStream.getDisplayMode());
+    }
+
+    waitFftEvent.signal();
+
+    if (onSpectrumArrived)
+        onSpectrumArrived();
+}
