@@ -4,9 +4,9 @@
 #include "app/CommandLine.h"
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/UserAlerts.h"
-#include "panels/AlertWindows.h"
+#include "styles/AlertWindows.h"
 
 #include <iostream>
 

@@ -28,6 +28,13 @@ void wirePanels (MainContentComponent& content)
     {
         return std::make_unique<WindowPanels> (content);
     };
+    responseView.crossoverSetup = []
+    {
+        return FrequencyResponseAndCrossoverComponent::CrossoverSetup { BottomSystemComponent::getMyMode(),
+                                                                        BottomPanelComponent::getFreq1(),
+                                                                        BottomPanelComponent::getFreq2(),
+                                                                        BottomPanelComponent::getFreq3() };
+    };
     top.onMeasurementsDiscarded = [&responseView] { responseView.discardMeasurements(); };
 
     // Measurement mode and the input check decide which panels take clicks.

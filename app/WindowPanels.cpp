@@ -1,7 +1,7 @@
 #include "app/WindowPanels.h"
 
 #include "app/MainComponent.h"
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Globals.h"
 
 ParameterDocument::PanelSettings collectPanelSettings (MainContentComponent& content)

@@ -15,7 +15,7 @@
 #include "link/OscRead.h"
 #include "link/OscWire.h"
 #include "link/ReportDispatcher.h"
-#include "link/ReportLogic.h"
+#include "model/ReportLogic.h"
 #include "link/UnitReports.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 #include <pugixml.hpp>
 
 #include "model/XmlFiles.h"
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Command.h"
 #include "panels/ParameterDocument.h"
 

@@ -4,7 +4,7 @@
 
 #include "Comparisons.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "views/FrequencyResponseAndCrossoverComponent.h"
 #include "views/ResponseMath.h"
 

@@ -1,6 +1,6 @@
 // Any bytes as any cache file: every reader stays inside the data present.
 #include "FuzzHome.h"
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 #include "FuzzHome.h"
 #include "app/MainComponent.h"
 #include "model/XmlFiles.h"
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "app/WindowPanels.h"
 #include "panels/ParameterDocument.h"

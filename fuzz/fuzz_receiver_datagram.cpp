@@ -2,7 +2,7 @@
 // the queue and the dispatch to the panels of a whole window, headless.
 #include "FuzzHome.h"
 #include "app/MainComponent.h"
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "link/Receiver.h"
 

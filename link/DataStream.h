@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "link/DataStream.h"
 #include "link/PendingReports.h"
 #include "link/ReportDispatcher.h"
-#include "link/ReportLogic.h"
+#include "model/ReportLogic.h"
 #include "link/UnitReports.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "link/ReportDispatcher.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Command.h"
 #include "link/Globals.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/DataStream.h"
-#include "link/ReportLogic.h"
+#include "model/ReportLogic.h"
 #include "link/UnitReports.h"
 #include "model/PanelOperations.h"
 

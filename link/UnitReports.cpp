@@ -1,6 +1,6 @@
 #include "link/UnitReports.h"
 
-#include "link/ReportLogic.h"
+#include "model/ReportLogic.h"
 
 #include <juce_osc/juce_osc.h>
 

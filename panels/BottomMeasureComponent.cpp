@@ -1,6 +1,6 @@
 #include "panels/BottomMeasureComponent.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/DataStream.h"
 #include "link/Globals.h"
 #include "link/UserAlerts.h"

@@ -4,7 +4,7 @@
 
 #include "model/CalibrationUpload.h"
 #include "model/MeasureSequence.h"
-#include "panels/PointCheck.h"
+#include "model/PointCheck.h"
 #include "styles/FittedTextLF_V1.h"
 #include "styles/LookAndFeel101.h"
 #include "styles/SlimBarLookAndFeel.h"

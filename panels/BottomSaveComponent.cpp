@@ -1,6 +1,6 @@
 #include "panels/BottomSaveComponent.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "model/NumberText.h"
 #include "styles/PanelStyle.h"

@@ -1,6 +1,6 @@
 #include "panels/ParameterDocument.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Command.h"
 #include "model/NumberText.h"
 #include "model/XmlFiles.h"

@@ -3,8 +3,6 @@
 #include "link/Discovery.h"
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
-#include "views/HouseCurve.h"
-#include "views/MeasurementExport.h"
 
 int TopComponent::timepasted = 0;
 int TopComponent::again = 0;
@@ -275,6 +273,16 @@ void TopComponent::connectFinished()
     repaint();
 }
 
+juce::String TopComponent::exportMeasurementsMenuText()
+{
+    return juce::String (juce::CharPointer_UTF8 ("Export Measurements\xe2\x80\xa6"));
+}
+
+juce::String TopComponent::loadHouseCurveMenuText()
+{
+    return juce::String (juce::CharPointer_UTF8 ("Load House Curve\xe2\x80\xa6"));
+}
+
 juce::String TopComponent::addUnitMenuText()
 {
     return juce::String (juce::CharPointer_UTF8 ("Add Unit by Address\xe2\x80\xa6"));
@@ -474,8 +482,8 @@ void TopComponent::fileMenuItemChosen (int result)
 
 void TopComponent::addMeasurementMenuItems (juce::PopupMenu& menu) const
 {
-    menu.addItem (exportMeasurementsMenuItem, MeasurementExport::menuText());
-    menu.addItem (loadHouseCurveMenuItem, HouseCurve::menuText());
+    menu.addItem (exportMeasurementsMenuItem, exportMeasurementsMenuText());
+    menu.addItem (loadHouseCurveMenuItem, loadHouseCurveMenuText());
 }
 
 bool TopComponent::measurementMenuItemChosen (int result)

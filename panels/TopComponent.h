@@ -98,6 +98,8 @@ public:
     // File menu item 6: asks for an address and adds that unit.
     static constexpr int addUnitMenuItem = 6;
     static juce::String addUnitMenuText();
+    static juce::String exportMeasurementsMenuText();
+    static juce::String loadHouseCurveMenuText();
     void showAddUnitDialog();
 
     // File menu items 7 and 8: measurements out, house curves in.

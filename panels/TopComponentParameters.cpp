@@ -1,11 +1,11 @@
 #include "panels/TopComponent.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "panels/DemoBackgroundThread.h"
 #include "panels/ParameterDocument.h"
-#include "panels/SaveFileChooser.h"
+#include "styles/SaveFileChooser.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "views/CommonControl.h"
 #include "views/CurveMath.h"
 

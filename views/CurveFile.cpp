@@ -1,10 +1,10 @@
 #include "views/CurveFile.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/UserAlerts.h"
 #include "model/NumberText.h"
 #include "model/XmlFiles.h"
-#include "panels/SaveFileChooser.h"
+#include "styles/SaveFileChooser.h"
 #include "views/CurveComponent.h"
 
 #include <cmath>

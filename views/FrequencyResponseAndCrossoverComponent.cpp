@@ -1,8 +1,6 @@
 #include "views/FrequencyResponseAndCrossoverComponent.h"
 
 #include "link/Globals.h"
-#include "panels/BottomPanelComponent.h"
-#include "panels/BottomSystemComponent.h"
 #include "views/ResponseMath.h"
 
 #include <cmath>
@@ -170,15 +168,16 @@ void FrequencyResponseAndCrossoverComponent::buttonClicked (juce::Button* b)
     const auto slope = slopeBox.getText().getIntValue();
     sendCommand.sendCurrentPoint (posBlue, posGreen, posRed);
 
-    const auto commands = ResponseMath::crossoverCommands (BottomSystemComponent::getMyMode(),
-                                                           BottomPanelComponent::getFreq1(),
-                                                           BottomPanelComponent::getFreq2(),
-                                                           BottomPanelComponent::getFreq3(),
-                                                           slope);
-    for (const auto& hp : commands.highPasses)
-        sendCommand.sendHICommand ((unsigned char) hp.pair, (unsigned char) hp.one, hp.frequency, hp.slope);
-    if (commands.outputCode)
-        sendCommand.sendFOCommand (*commands.outputCode);
+    if (crossoverSetup)
+    {
+        const auto setup = crossoverSetup();
+        const auto commands = ResponseMath::crossoverCommands (setup.configuration, setup.freq1, setup.freq2,
+                                                               setup.freq3, slope);
+        for (const auto& hp : commands.highPasses)
+            sendCommand.sendHICommand ((unsigned char) hp.pair, (unsigned char) hp.one, hp.frequency, hp.slope);
+        if (commands.outputCode)
+            sendCommand.sendFOCommand (*commands.outputCode);
+    }
 
     sendCommand.sendCMCommand (2);
 

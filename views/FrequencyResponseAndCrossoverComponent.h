@@ -57,6 +57,16 @@ public:
     // 0 when nothing answers.
     std::function<int()> currentStereoFormat;
 
+    // What "Apply CrossOver" sends besides the markers: the system panel's
+    // output configuration and the output bands panel's three crossover
+    // frequencies. Without it only the markers and "CM" are sent.
+    struct CrossoverSetup
+    {
+        int configuration = 0;
+        int freq1 = 0, freq2 = 0, freq3 = 0;
+    };
+    std::function<CrossoverSetup()> crossoverSetup;
+
     // Empties the curves and repaints: the measurements shown no longer apply.
     void discardMeasurements();
 

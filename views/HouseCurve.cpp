@@ -411,10 +411,6 @@ LoadResult load (CurveComponent& editor, const juce::File& file)
     return result;
 }
 
-juce::String menuText()
-{
-    return juce::String (juce::CharPointer_UTF8 ("Load House Curve\xe2\x80\xa6"));
-}
 
 void chooseAndLoad (CurveComponent& editor)
 {

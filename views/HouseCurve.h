@@ -70,6 +70,4 @@ namespace HouseCurve
 
     // The menu item "Load House Curve…": asks for a file and loads it.
     void chooseAndLoad (CurveComponent& editor);
-
-    juce::String menuText();
 }

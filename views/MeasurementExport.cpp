@@ -1,6 +1,6 @@
 #include "views/MeasurementExport.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "model/XmlFiles.h"
@@ -204,10 +204,6 @@ juce::String nothingMeasuredMessage()
     return "Nothing has been measured yet: there is no curve to export.";
 }
 
-juce::String menuText()
-{
-    return juce::String (juce::CharPointer_UTF8 ("Export Measurements\xe2\x80\xa6"));
-}
 
 void chooseAndExport (const FrequencyResponseAndCrossoverComponent& view)
 {

@@ -65,7 +65,6 @@ namespace MeasurementExport
     Written write (const juce::File& folder, const std::vector<Curve>&, const Header&);
 
     juce::String nothingMeasuredMessage();
-    juce::String menuText();
 
     // The menu item: nothing measured gives a plain message; otherwise asks
     // for a folder and writes the files there.

@@ -1,6 +1,6 @@
 #include "views/ResponseMath.h"
 
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "styles/TextPlacement.h"
 
 #include <algorithm>

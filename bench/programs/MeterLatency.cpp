@@ -15,10 +15,10 @@
 
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
-#include "link/CacheFiles.h"
+#include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "link/OscWire.h"
-#include "link/ReportLogic.h"
+#include "model/ReportLogic.h"
 #include "styles/LookAndFeel102.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,7 +3,7 @@
 # display, under Xvfb; they are skipped in the headless test run.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e.sh"
 e2e_init snapshot-window "$1" "$2"
-TESTS=$(find "$BUILD" -type f -name veld72_tests -perm -u+x | head -1)
+TESTS=$(find "$BUILD" -type f -name veld72_ui_tests -perm -u+x | head -1)
 [ -x "$TESTS" ] || { echo "test binary not found under $BUILD"; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 

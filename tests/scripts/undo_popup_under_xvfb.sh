@@ -4,7 +4,7 @@
 set -u
 BUILD="$1"
 SOURCE="$2"
-TESTS=$(find "$BUILD" -type f -name veld72_tests -perm -u+x | head -1)
+TESTS=$(find "$BUILD" -type f -name veld72_app_tests -perm -u+x | head -1)
 [ -x "$TESTS" ] || { echo "test binary not found under $BUILD"; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 

@@ -2,7 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "link/UserAlerts.h"
-#include "panels/AlertWindows.h"
+#include "styles/AlertWindows.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "model/PointCheck.h"
+
+#include "Synthesis.h"
+
+namespace
+{
+    using Fault = unit::synth::PointFault;
+
+    // Five points of one room as the virtual unit makes them: room modes
+    // and ripple that change from place to place, and noise of their own.
+    std::vector<PointCheck::Spectrum> room (int take, std::optional<Fault> fault = {})
+    {
+        std::vector<PointCheck::Spectrum> spectra;
+        for (int p = 1; p <= 5; ++p)
+        {
+            auto values = unit::synth::pointSpectrum (p, take);
+            if (fault)
+                values = unit::synth::withFault (std::move (values), p, *fault);
+            spectra.push_back ({ p, std::move (values) });
+        }
+        return spectra;
+    }
+
+    TEST (PointCheck, ConsistentPointsAreNotFlagged)
+    {
+        for (int take = 1; take <= 6; ++take)
+        {
+            const auto findings = PointCheck::check (room (take));
+            EXPECT_TRUE (findings.empty()) << "take " << take << ": " << findings.front().sentence;
+        }
+    }
+
+    struct FaultCase
+    {
+        const char* name;
+        Fault fault;
+        double fromAtMost, toAtLeast;   // Hz: the range named covers at least this
+        const char* side;
+    };
+
+    class PointCheckFaults : public ::testing::TestWithParam<FaultCase> {};
+
+    TEST_P (PointCheckFaults, OnlyTheFaultyPointIsNamed)
+    {
+        const auto& c = GetParam();
+        for (int take = 1; take <= 3; ++take)
+        {
+            SCOPED_TRACE (take);
+            const auto findings = PointCheck::check (room (take, c.fault));
+            ASSERT_EQ (findings.size(), 1u);
+
+            const auto& f = findings.front();
+            EXPECT_EQ (f.point, c.fault.point);
+            EXPECT_LE (f.fromHz, c.fromAtMost);
+            EXPECT_GE (f.toHz, c.toAtLeast);
+            EXPECT_TRUE (f.sentence.startsWith ("Point " + juce::String (c.fault.point) + " is ")) << f.sentence;
+            EXPECT_TRUE (f.sentence.contains (juce::String ("dB ") + c.side + " the others between ")) << f.sentence;
+            EXPECT_TRUE (f.sentence.endsWith (": measure it again?")) << f.sentence;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Cases, PointCheckFaults, ::testing::Values (
+        FaultCase { "nineDecibelsLow", { 3, Fault::Kind::offset, -9.0f }, 200.0, 2000.0, "below" },
+        FaultCase { "nineDecibelsHigh", { 1, Fault::Kind::offset, 9.0f }, 200.0, 2000.0, "above" },
+        FaultCase { "deepNotch", { 2, Fault::Kind::notch, 1000.0f }, 1000.0, 1000.0, "below" },
+        FaultCase { "deepNotchHigh", { 5, Fault::Kind::notch, 5000.0f }, 5000.0, 5000.0, "below" }
+    ), [] (const auto& info) { return std::string (info.param.name); });
+
+    TEST (PointCheck, TheSentenceNamesLevelAndRange)
+    {
+        const auto findings = PointCheck::check (room (1, Fault { 3, Fault::Kind::offset, -9.0f }));
+        ASSERT_EQ (findings.size(), 1u);
+        EXPECT_NEAR (findings[0].deviationDb, -9.0, 1.0);
+        EXPECT_EQ (findings[0].sentence, "Point 3 is 9 dB below the others between 100 Hz and 10 kHz: measure it again?");
+    }
+
+    TEST (PointCheck, SmallDeparturesAndTooFewPointsAreNotFlagged)
+    {
+        EXPECT_TRUE (PointCheck::check (room (1, Fault { 4, Fault::Kind::offset, -4.0f })).empty());
+
+        auto two = room (1, Fault { 2, Fault::Kind::offset, -20.0f });
+        two.resize (2);
+        EXPECT_TRUE (PointCheck::check (two).empty());
+
+        auto three = room (1, Fault { 2, Fault::Kind::offset, -20.0f });
+        three.resize (3);
+        const auto findings = PointCheck::check (three);
+        ASSERT_EQ (findings.size(), 1u);
+        EXPECT_EQ (findings[0].point, 2);
+    }
+
+    TEST (PointCheck, FrequencyTexts)
+    {
+        EXPECT_EQ (PointCheck::frequencyText (100.0), "100 Hz");
+        EXPECT_EQ (PointCheck::frequencyText (199.5), "200 Hz");
+        EXPECT_EQ (PointCheck::frequencyText (1258.9), "1.3 kHz");
+        EXPECT_EQ (PointCheck::frequencyText (1995.3), "2 kHz");
+        EXPECT_EQ (PointCheck::frequencyText (10000.0), "10 kHz");
+    }
+
+    TEST (VirtualUnitFaultyPoint, OptionTexts)
+    {
+        using unit::synth::parsePointFault;
+        const auto offset = parsePointFault ("3:offset:-9");
+        ASSERT_TRUE (offset);
+        EXPECT_EQ (offset->point, 3);
+        EXPECT_EQ (offset->kind, Fault::Kind::offset);
+        EXPECT_EQ (offset->value, -9.0f);
+
+        const auto notch = parsePointFault ("2:notch:1000");
+        ASSERT_TRUE (notch);
+        EXPECT_EQ (notch->kind, Fault::Kind::notch);
+        EXPECT_EQ (notch->value, 1000.0f);
+
+        for (const auto* bad : { "", "3", "3:offset", "0:offset:1", "6:offset:1", "2.5:offset:1", "3:offset:x",
+                                 "3:offset:100", "3:notch:5", "3:notch:30000", "3:gain:1", "3:offset:1x" })
+            EXPECT_FALSE (parsePointFault (bad)) << bad;
+    }
+
+    TEST (VirtualUnitFaultyPoint, OnlyThatPointChanges)
+    {
+        const Fault fault { 3, Fault::Kind::notch, 1000.0f };
+        const auto clean = unit::synth::pointSpectrum (2, 1);
+        EXPECT_EQ (unit::synth::withFault (clean, 2, fault), clean);
+
+        const auto three = unit::synth::pointSpectrum (3, 1);
+        const auto faulty = unit::synth::withFault (three, 3, fault);
+        ASSERT_EQ (faulty.size(), three.size());
+        for (int i = 0; i < 700; ++i)
+        {
+            const auto hz = three[(size_t) (700 + i)];
+            EXPECT_EQ (faulty[(size_t) (700 + i)], hz);
+            EXPECT_NEAR (20.0 * std::log10 (faulty[(size_t) i] / three[(size_t) i]), unit::synth::faultDb (fault, hz), 1e-3);
+        }
+        EXPECT_NEAR (unit::synth::faultDb (fault, 1000.0f), -30.0f, 1e-4);
+    }
+}
