@@ -11,7 +11,9 @@ BUILD="${VELD72_BUILD_DIR:-$ROOT/build}"
 bash "$ROOT/tools/build.sh"
 
 status=0
-(cd "$BUILD" && ctest --output-on-failure --timeout 600) || status=1
+# Two at a time: each test has a network namespace, a home folder and a
+# display number of its own, so none shares a port or a file with another.
+(cd "$BUILD" && ctest --output-on-failure --timeout 600 -j2) || status=1
 bash "$ROOT/tools/package.sh" --check || status=1
 
 if [ "${VELD72_QUICK:-0}" != "1" ]; then

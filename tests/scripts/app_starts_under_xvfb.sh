@@ -7,7 +7,7 @@ APP=$(e2e_app_binary)
 e2e_need "$APP"
 
 export HOME="$TMP"
-e2e_start_xvfb 90
+e2e_start_xvfb
 
 # A private network namespace keeps the app's ports its own when we can have one.
 RUN=()

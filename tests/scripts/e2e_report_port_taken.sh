@@ -23,7 +23,7 @@ for line in "report port not bound" "alert Connection error | Error: could not c
 done
 
 # The real application: the alert and the main window both appear.
-e2e_start_xvfb 500
+e2e_start_xvfb
 
 ip netns exec "$NS" "$APP" &
 APP_PID=$!

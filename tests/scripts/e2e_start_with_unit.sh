@@ -25,7 +25,7 @@ if command -v sudo >/dev/null 2>&1; then echo "skipped the check without root: s
 else [ "$RC" -ne 0 ] && grep -q "needs root" <<<"$OUT" && ok "namespaces without root: $OUT" || fail "namespaces without root: rc $RC, '$OUT'"; fi
 
 # The real thing under Xvfb.
-e2e_start_xvfb 500
+e2e_start_xvfb
 
 VELD72_NETNS_PREFIX="$P" TMPDIR="$TMP" bash "$RUN" "$BUILD" --name Hall >"$TMP/run.log" 2>&1 &
 RUN_PID=$!

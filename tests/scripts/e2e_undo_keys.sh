@@ -3,36 +3,29 @@
 # unit in namespaces: "MUTE" clicked switches the mute and sends it; Ctrl+Z
 # sends the state before, Ctrl+Shift+Z the clicked one again, Ctrl+Z and
 # Ctrl+Y the same once more. Skipped without root.
-set -u
-BUILD="$1"; SRC="$2"
-RUN="$SRC/tools/run-with-unit.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/e2e.sh"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root for the namespaces"; exit 0; }
-TMP=$(mktemp -d /tmp/veld72-e2e-XXXXXX)
+e2e_init undo-keys "$1" "$2"
+RUN="$SRC/tools/run-with-unit.sh"
 chmod 755 "$TMP"
-PREFIX="veld72-undo-$$"
+PREFIX="$P"
 export HOME="$TMP"
 
-cleanup() {
+# The start command makes its namespaces with this prefix; what is left of
+# them at exit goes too.
+stop_start_command() {
   [ -n "${RUN_PID:-}" ] && kill "$RUN_PID" 2>/dev/null
   for ns in $(ip netns list | awk '{print $1}' | grep "^$PREFIX-"); do
     pids=$(ip netns pids "$ns"); [ -n "$pids" ] && kill $pids 2>/dev/null
   done
   sleep 0.3
   for ns in $(ip netns list | awk '{print $1}' | grep "^$PREFIX-"); do ip netns del "$ns"; done
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$TMP"
 }
-trap cleanup EXIT
+e2e_on_exit stop_start_command
 
-FAILED=0
-ok() { echo "ok: $1"; }
-bad() { echo "FAIL: $1"; FAILED=1; }
+bad() { fail "$@"; }
 
-DISPLAY_NUM=$(( 500 + RANDOM % 400 ))
-Xvfb ":$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+e2e_start_xvfb || { bad "Xvfb did not start"; exit 1; }
 
 VELD72_NETNS_PREFIX="$PREFIX" TMPDIR="$TMP" bash "$RUN" "$BUILD" >"$TMP/run.log" 2>&1 &
 RUN_PID=$!

@@ -7,7 +7,7 @@ TESTS=$(find "$BUILD" -type f -name veld72_ui_tests -perm -u+x | head -1)
 [ -x "$TESTS" ] || { echo "test binary not found under $BUILD"; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 
-e2e_start_xvfb 90 || { echo "Xvfb did not start"; exit 1; }
+e2e_start_xvfb || { echo "Xvfb did not start"; exit 1; }
 
 OUT=$(timeout 60 bash "$SRC/tests/netns-run.sh" "$TESTS" --gtest_filter='SnapshotTask.Window*' 2>&1)
 RC=$?

@@ -160,13 +160,19 @@ e2e_stop_units() {
 #------------------------------------------------------------------------------
 # A display.
 
-# e2e_start_xvfb BASE: an Xvfb of its own on a display BASE .. BASE + 399,
-# DISPLAY exported; stopped at exit. Returns 1 when it does not answer
-# within 5 s.
+# e2e_start_xvfb: an Xvfb of its own, on the first display number no other
+# X server holds (Xvfb chooses it and says which once it is ready), DISPLAY
+# exported; stopped at exit. Returns 1 when it is not ready within 5 s.
 e2e_start_xvfb() {
-  local num=$(( $1 + RANDOM % 400 )) _
-  Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local num="" _
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TMP/xvfb-display" >/dev/null 2>&1 &
   E2E_XVFB_PID=$!
+  for _ in $(seq 50); do
+    num=$(head -1 "$TMP/xvfb-display" 2>/dev/null)
+    [ -n "$num" ] && break
+    sleep 0.1
+  done
+  [ -n "$num" ] || return 1
   export DISPLAY=":$num"
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
