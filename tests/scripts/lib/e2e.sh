@@ -178,6 +178,26 @@ e2e_start_xvfb() {
   return 1
 }
 
+# e2e_window_tests PROGRAM FILTER PASSED: runs the gtests of that filter,
+# which need a display and are skipped in the headless run, under an Xvfb of
+# their own; they must all pass and none be skipped, and PASSED ("2 tests")
+# says how many. Exits the script with the result.
+e2e_window_tests() {
+  local tests out rc
+  tests=$(find "$BUILD" -type f -name "$1" -perm -u+x | head -1)
+  [ -x "$tests" ] || { echo "test binary not found under $BUILD"; exit 1; }
+  command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
+  e2e_start_xvfb || { echo "Xvfb did not start"; exit 1; }
+
+  out=$(timeout 60 bash "$SRC/tests/netns-run.sh" "$tests" --gtest_filter="$2" 2>&1)
+  rc=$?
+  echo "$out"
+  [ "$rc" -eq 0 ] || { echo "tests failed ($rc)"; exit 1; }
+  if echo "$out" | grep -q "SKIPPED"; then echo "tests were skipped although a display was there"; exit 1; fi
+  echo "$out" | grep -q "PASSED.*$3" || { echo "the window tests did not run"; exit 1; }
+  exit 0
+}
+
 # e2e_find_window TENTHS [TITLE]: WIN is the first window of that title (the
 # main window's by default), waited for at most TENTHS tenths of a second.
 e2e_main_title="Polar Garnet acoustic phase calibration software"
