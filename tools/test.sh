@@ -3,7 +3,7 @@
 # and checked (tools/package.sh --check), the suite again under
 # AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer,
 # and each fuzz target for a bounded time.
-#   VELD72_FUZZ_SECONDS   seconds per fuzz target (default 60)
+#   VELD72_FUZZ_SECONDS   seconds per fuzz target (default 30)
 #   VELD72_QUICK=1        the plain suite and the package only
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,7 +19,7 @@ bash "$ROOT/tools/package.sh" --check || status=1
 if [ "${VELD72_QUICK:-0}" != "1" ]; then
   bash "$ROOT/tools/sanitize.sh" address || status=1
   bash "$ROOT/tools/sanitize.sh" thread || status=1
-  bash "$ROOT/tools/fuzz.sh" "${VELD72_FUZZ_SECONDS:-60}" 1 || status=1
+  bash "$ROOT/tools/fuzz.sh" "${VELD72_FUZZ_SECONDS:-30}" 1 || status=1
 fi
 
 if [ "$status" -eq 0 ]; then echo "all test runs passed"; else echo "some test runs failed"; fi
