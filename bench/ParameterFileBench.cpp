@@ -118,38 +118,7 @@ namespace
     }
 
     // Loads send nothing: no unit is selected.
-    struct IgnoringTarget : IgnoringPanelOperations
-    {
-        void clearCurvePoints() override {}
-        void addCurvePoint (int, int) override {}
-        void setEndPointLevel (int, int) override {}
-        void setCurrentPos (float) override {}
-        void setCurrentPosH (float) override {}
-        void setCursor (char, int) override {}
-        void setMlValue (float) override {}
-        void setNlValue (float) override {}
-        void setM48v (bool) override {}
-        void setEnable48vState (bool) override {}
-        void setMuteStatus1 (bool) override {}
-        void setByPassStatus (bool) override {}
-        void setMasterSliderValue (float) override {}
-        void setAnalogComboValue (int) override {}
-        void setComboCSValue (int) override {}
-        void setLabelSL (const juce::String&) override {}
-        void setComboSFValue (int) override {}
-        void setComboSubValue (int) override {}
-        void setComboFilterValue (int) override {}
-        void setBandMute (int, bool) override {}
-        void setFreq (int, int) override {}
-        void setBandLevel (int, float) override {}
-        void setTextNote (const juce::String&) override {}
-        void setLmtValue (int, float) override {}
-        void setComboLmtValue (int) override {}
-        void setLmtBypass (bool) override {}
-        void setResponseNotPrepared() override {}
-        void wakeResponseView (int) override {}
-        void repaintViews() override {}
-    };
+    using IgnoringTarget = IgnoringPanelOperations;
 
     //==========================================================================
     void appSave (const FullState& st)
