@@ -21,7 +21,6 @@ e2e_find_window 100 || { echo "window did not appear"; exit 1; }
 TITLE=$(xdotool getwindowname "$WIN")
 [ "$TITLE" = " Polar Garnet acoustic phase calibration software" ] || { echo "wrong title: '$TITLE'"; exit 1; }
 # The content is 1024 x 720; the framework's own title bar and border add to it.
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
 echo "window $WIDTH x $HEIGHT"
 [ "$WIDTH" -ge 1024 ] && [ "$WIDTH" -le 1040 ] || { echo "unexpected width $WIDTH"; exit 1; }
 [ "$HEIGHT" -ge 720 ] && [ "$HEIGHT" -le 760 ] || { echo "unexpected height $HEIGHT"; exit 1; }

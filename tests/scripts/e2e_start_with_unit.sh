@@ -36,7 +36,6 @@ ip netns list | grep -q "^$P-app" && ip netns list | grep -q "^$P-u1" && ok "nam
 UNITLOG=$(ls "$TMP"/veld72-unit-*.log | head -1)
 
 # Content origin: the framework draws a title bar above the 1024 x 720 content.
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
 LEFT=$(( (WIDTH - 1024) / 2 )); TOP=$(( HEIGHT - 720 - LEFT ))
 click() { xdotool mousemove --window "$WIN" $(( LEFT + $1 )) $(( TOP + $2 )) click 1; }
 greens() {   # lightgreen pixels in status icon 1 (top bar at 1,1; icon at 345,30, 20 x 20)

@@ -66,15 +66,8 @@ in_ns xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat "$TMP/x
 ok "Xvfb :$DISPLAY_NUM runs as uid $NOBODY in $NS"
 
 unit_log() { ls -t "$TMP"/veld72-unit-*.log 2>/dev/null | head -1; }
-find_window() {
-  WIN=""
-  for _ in $(seq 300); do
-    WIN=$(in_ns xdotool search --name "Polar Garnet acoustic phase calibration software" 2>/dev/null | head -1)
-    [ -n "$WIN" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+E2E_X=(in_ns)
+find_window() { e2e_find_window 300; }
 app_pid() { for p in $(ip netns pids "$NS"); do [ "$(cat /proc/$p/comm 2>/dev/null)" = VELD72 ] && echo "$p"; done; }
 unit_pid() { for p in $(ip netns pids "$NS"); do [ "$(cat /proc/$p/comm 2>/dev/null)" = veld72-unit ] && echo "$p"; done; }
 wait_ended() { e2e_wait_ended "$1" 100; }   # the process ended within 10 s
@@ -113,7 +106,6 @@ grep -q "ready: discovery port 12811, command port 19001 on 127.0.0.1" "$LOGFILE
 # 1024 x 720 content, below the framework's own title bar. In it, slot 1's
 # status icon is at W/3 + 5, 30 (20 x 20) and its address button at
 # W/3 + 30, 30 (83 x 20).
-eval "$(in_ns xdotool getwindowgeometry --shell "$WIN")"
 LEFT=$(( (WIDTH - 1024) / 2 )); TOP=$(( HEIGHT - 720 - LEFT ))
 BAR_X=1; BAR_Y=1; BAR_W=$(( 1024 - 2 ))
 ICON_X=$(( BAR_X + BAR_W / 3 + 5 )); ICON_Y=$(( BAR_Y + 30 ))

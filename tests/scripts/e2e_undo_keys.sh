@@ -30,16 +30,9 @@ e2e_start_xvfb || { bad "Xvfb did not start"; exit 1; }
 VELD72_NETNS_PREFIX="$PREFIX" TMPDIR="$TMP" bash "$RUN" "$BUILD" >"$TMP/run.log" 2>&1 &
 RUN_PID=$!
 
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name "Polar Garnet acoustic phase calibration software" 2>/dev/null | head -1)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || { bad "the window did not appear"; cat "$TMP/run.log"; exit 1; }
+e2e_find_window 100 || { bad "the window did not appear"; cat "$TMP/run.log"; exit 1; }
 UNITLOG=$(ls "$TMP"/veld72-unit-*.log | head -1)
 
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
 LEFT=$(( (WIDTH - 1024) / 2 )); TOP=$(( HEIGHT - 720 - LEFT ))
 click() { xdotool mousemove --window "$WIN" $(( LEFT + $1 )) $(( TOP + $2 )) click 1; }
 key() { xdotool key --window "$WIN" "$1"; sleep 0.5; }

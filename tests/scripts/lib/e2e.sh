@@ -31,6 +31,7 @@ e2e_init() {   # e2e_init NAME BUILD SRC
   E2E_NETS=""          # set once namespaces were made with veld72_net_create
   E2E_PLAIN_NS=()      # namespaces made with e2e_plain_namespace
   E2E_XVFB_PID=""
+  E2E_X=()             # a prefix for xdotool, when the display is reached another way
   E2E_EXIT_HOOKS=()
   VELD72_SUDO=""
   if [ -n "$SRC" ]; then . "$SRC/tools/unit/netns.sh"; fi
@@ -198,15 +199,29 @@ e2e_window_tests() {
   exit 0
 }
 
-# e2e_find_window TENTHS [TITLE]: WIN is the first window of that title (the
-# main window's by default), waited for at most TENTHS tenths of a second.
+# e2e_find_window TENTHS [TITLE]: WIN is the mapped window of that title (the
+# main window's by default), waited for at most TENTHS tenths of a second, and
+# X, Y, WIDTH and HEIGHT are its geometry. A window counts once the same one is
+# found on two polls in a row and its geometry can be read: the framework may
+# make a window and replace it while the app starts, slowly under sanitizers.
+# E2E_X (an array, empty by default) prefixes the xdotool calls, for a display
+# reached another way.
 e2e_main_title="Polar Garnet acoustic phase calibration software"
 e2e_find_window() {
-  local title="${2:-$e2e_main_title}" _
+  local title="${2:-$e2e_main_title}" found last="" geometry _
   WIN=""
   for _ in $(seq "$1"); do
-    WIN=$(xdotool search --name "$title" 2>/dev/null | head -1)
-    [ -n "$WIN" ] && return 0
+    found=$("${E2E_X[@]}" xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
+    if [ -n "$found" ] && geometry=$("${E2E_X[@]}" xdotool getwindowgeometry --shell "$found" 2>/dev/null); then
+      if [ "$found" = "$last" ]; then
+        WIN="$found"
+        eval "$(grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9-]+$' <<<"$geometry")"
+        [ -n "${WIDTH:-}" ] && [ -n "${HEIGHT:-}" ] && return 0
+      fi
+      last="$found"
+    else
+      last=""
+    fi
     sleep 0.1
   done
   return 1
