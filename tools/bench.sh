@@ -58,6 +58,7 @@ PREFIX="veld72-bench-$$"
 XVFB_PID=""
 PIDS=()
 . "$ROOT/tools/unit/netns.sh"
+. "$ROOT/tools/lib/window.sh"
 cleanup() {
   local p
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -136,18 +137,12 @@ app_with_unit() {   # app_with_unit [unit options]
 
   $VELD72_SUDO ip netns exec "$PREFIX-app" env HOME="$HOME" DISPLAY="$DISPLAY" "$APP" >/dev/null 2>&1 &
   PIDS+=($!)
-  APP_PID=""
-  for _ in $(seq 100); do
-    APP_PID=$(for p in $($VELD72_SUDO ip netns pids "$PREFIX-app"); do [ "$(cat /proc/$p/comm 2>/dev/null)" = VELD72 ] && echo "$p"; done | head -1)
-    WIN=$(xdotool search --name "$TITLE" 2>/dev/null | head -1 || true)
-    [ -n "$WIN" ] && [ -n "$APP_PID" ] && break
-    sleep 0.1
-  done
-  [ -n "${WIN:-}" ] || { echo "the app's window did not appear"; return 1; }
+  veld72_find_window 100 "$TITLE" || { echo "the app's window did not appear"; return 1; }
+  APP_PID=$(for p in $($VELD72_SUDO ip netns pids "$PREFIX-app"); do [ "$(cat /proc/$p/comm 2>/dev/null)" = VELD72 ] && echo "$p"; done | head -1)
+  [ -n "$APP_PID" ] || { echo "the app is not running"; return 1; }
   sleep 1
 
   # The content sits in the window under the title bar, centred between the borders.
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
   CX=$(( (WIDTH - 1024) / 2 )); CY=$(( HEIGHT - 720 - (WIDTH - 1024) / 2 ))
   click() { xdotool mousemove --window "$WIN" $(( CX + $1 )) $(( CY + $2 )) click 1; }
   for attempt in 1 2 3; do

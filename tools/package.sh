@@ -11,6 +11,7 @@
 # Xvfb, opens its window and quits cleanly.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/tools/lib/window.sh"
 BUILD="${VELD72_BUILD_DIR:-$ROOT/build}"
 CHECK=0
 [ "${1:-}" = "--check" ] && CHECK=1
@@ -71,16 +72,9 @@ RUN=()
 if unshare -n true 2>/dev/null; then RUN=(unshare -n); fi
 env PATH="$R/usr/bin:$PATH" "${RUN[@]}" "$COMMAND" >"$TMP/app.log" 2>&1 &
 APP_PID=$!
-WIN=""
-for _ in $(seq 150); do
-  WIN=$(xdotool search --name "Polar Garnet acoustic phase calibration software" 2>/dev/null | head -1 || true)
-  [ -n "$WIN" ] && break
-  kill -0 "$APP_PID" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$WIN" ] || { cat "$TMP/app.log"; fail "the installed veld72's window did not open"; }
+veld72_find_window 150 "Polar Garnet acoustic phase calibration software" \
+  || { cat "$TMP/app.log"; fail "the installed veld72's window did not open"; }
 [ "$(readlink -f "/proc/$APP_PID/exe" 2>/dev/null)" = "$R/usr/bin/veld72" ] || fail "the window is not the installed veld72's"
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
 echo "window of the installed veld72: $WIDTH x $HEIGHT"
 kill -INT "$APP_PID"
 for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done

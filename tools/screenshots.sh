@@ -69,6 +69,7 @@ PREFIX="veld72-shots-$$"
 VELD72_SUDO=""
 # shellcheck source=unit/netns.sh
 . "$ROOT/tools/unit/netns.sh"
+. "$ROOT/tools/lib/window.sh"
 
 cleanup() {
   trap - EXIT INT TERM
@@ -109,15 +110,9 @@ grep -q ready "$UNITLOG" || { cat "$UNITLOG" >&2; fail "the virtual unit did not
 
 ip netns exec "$PREFIX-app" env "${APP_ENV[@]}" timeout 900 "$APP" >"$TMP/app.log" 2>&1 &
 
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name "Polar Garnet acoustic phase calibration software" 2>/dev/null | head -1 || true)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || { cat "$TMP/app.log" >&2; fail "the window did not appear"; }
+veld72_find_window 100 "Polar Garnet acoustic phase calibration software" \
+  || { cat "$TMP/app.log" >&2; fail "the window did not appear"; }   # X, Y, WIDTH, HEIGHT of the whole window
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$WIN")"   # X, Y, WIDTH, HEIGHT of the whole window
 [ "$WIDTH" -ge $(( 1024 * SCALE )) ] || fail "the window is $WIDTH pixels wide, not scaled by $SCALE"
 # The content (1024 x 720 at scale 1) sits under the title bar, centred in the border.
 LEFT=$(( (WIDTH - 1024 * SCALE) / 2 )); TOP=$(( HEIGHT - 720 * SCALE - LEFT ))

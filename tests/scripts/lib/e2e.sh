@@ -18,6 +18,7 @@
 #   FAILED           0 until a check fails
 
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/lib/window.sh"
 
 e2e_init() {   # e2e_init NAME BUILD SRC
   E2E_NAME="$1"; BUILD="$2"; SRC="${3:-}"
@@ -199,33 +200,12 @@ e2e_window_tests() {
   exit 0
 }
 
-# e2e_find_window TENTHS [TITLE]: WIN is the mapped window of that title (the
-# main window's by default), waited for at most TENTHS tenths of a second, and
-# X, Y, WIDTH and HEIGHT are its geometry. A window counts once the same one is
-# found on two polls in a row and its geometry can be read: the framework may
-# make a window and replace it while the app starts, slowly under sanitizers.
-# E2E_X (an array, empty by default) prefixes the xdotool calls, for a display
-# reached another way.
+# e2e_find_window TENTHS [TITLE]: WIN is the main window (or the window of
+# that title) and X, Y, WIDTH and HEIGHT its geometry, as veld72_find_window
+# (tools/lib/window.sh) finds them. E2E_X (an array, empty by default)
+# prefixes the xdotool calls, for a display reached another way.
 e2e_main_title="Polar Garnet acoustic phase calibration software"
-e2e_find_window() {
-  local title="${2:-$e2e_main_title}" found last="" geometry _
-  WIN=""
-  for _ in $(seq "$1"); do
-    found=$("${E2E_X[@]}" xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
-    if [ -n "$found" ] && geometry=$("${E2E_X[@]}" xdotool getwindowgeometry --shell "$found" 2>/dev/null); then
-      if [ "$found" = "$last" ]; then
-        WIN="$found"
-        eval "$(grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9-]+$' <<<"$geometry")"
-        [ -n "${WIDTH:-}" ] && [ -n "${HEIGHT:-}" ] && return 0
-      fi
-      last="$found"
-    else
-      last=""
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+e2e_find_window() { veld72_find_window "$1" "${2:-$e2e_main_title}" "${E2E_X[@]}"; }
 
 # e2e_wait_ended PID TENTHS: the process ended within TENTHS tenths of a second.
 e2e_wait_ended() {
