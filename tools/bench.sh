@@ -51,7 +51,6 @@ cmake --build "$BUILD" -j2 --target VELD72 veld72-unit veld72_bench veld72-start
 APP=$(find "$BUILD" -type f -name VELD72 -perm -u+x -path '*VELD72_artefacts*' | head -1)
 UNIT="$BUILD/tools/unit/veld72-unit"
 B="$BUILD/bench"
-TITLE=" Polar Garnet acoustic phase calibration software"
 
 TMP=$(mktemp -d /tmp/veld72-bench-XXXXXX)
 PREFIX="veld72-bench-$$"
@@ -137,7 +136,7 @@ app_with_unit() {   # app_with_unit [unit options]
 
   $VELD72_SUDO ip netns exec "$PREFIX-app" env HOME="$HOME" DISPLAY="$DISPLAY" "$APP" >/dev/null 2>&1 &
   PIDS+=($!)
-  veld72_find_window 100 "$TITLE" || { echo "the app's window did not appear"; return 1; }
+  veld72_find_window 100 "$veld72_main_title" || { echo "the app's window did not appear"; return 1; }
   APP_PID=$(for p in $($VELD72_SUDO ip netns pids "$PREFIX-app"); do [ "$(cat /proc/$p/comm 2>/dev/null)" = VELD72 ] && echo "$p"; done | head -1)
   [ -n "$APP_PID" ] || { echo "the app is not running"; return 1; }
   sleep 1

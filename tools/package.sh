@@ -72,7 +72,7 @@ RUN=()
 if unshare -n true 2>/dev/null; then RUN=(unshare -n); fi
 env PATH="$R/usr/bin:$PATH" "${RUN[@]}" "$COMMAND" >"$TMP/app.log" 2>&1 &
 APP_PID=$!
-veld72_find_window 150 "Polar Garnet acoustic phase calibration software" \
+veld72_find_window 150 "$veld72_main_title" \
   || { cat "$TMP/app.log"; fail "the installed veld72's window did not open"; }
 [ "$(readlink -f "/proc/$APP_PID/exe" 2>/dev/null)" = "$R/usr/bin/veld72" ] || fail "the window is not the installed veld72's"
 echo "window of the installed veld72: $WIDTH x $HEIGHT"

@@ -110,7 +110,7 @@ grep -q ready "$UNITLOG" || { cat "$UNITLOG" >&2; fail "the virtual unit did not
 
 ip netns exec "$PREFIX-app" env "${APP_ENV[@]}" timeout 900 "$APP" >"$TMP/app.log" 2>&1 &
 
-veld72_find_window 100 "Polar Garnet acoustic phase calibration software" \
+veld72_find_window 100 "$veld72_main_title" \
   || { cat "$TMP/app.log" >&2; fail "the window did not appear"; }   # X, Y, WIDTH, HEIGHT of the whole window
 sleep 1
 [ "$WIDTH" -ge $(( 1024 * SCALE )) ] || fail "the window is $WIDTH pixels wide, not scaled by $SCALE"

@@ -32,7 +32,7 @@ E2E_PIDS+=("$APP_PID")
 find_window() { xdotool search --name "$1" 2>/dev/null | head -1; }
 ALERT=""; MAIN=""
 for _ in $(seq 100); do
-  ALERT=$(find_window "^Connection error$"); MAIN=$(find_window "$e2e_main_title")
+  ALERT=$(find_window "^Connection error$"); MAIN=$(find_window "$veld72_main_title")
   [ -n "$ALERT" ] && [ -n "$MAIN" ] && break
   sleep 0.1
 done

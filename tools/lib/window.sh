@@ -1,6 +1,9 @@
 # Finding the app's window on an X display, for the scripts that drive it
 # with xdotool. Sourced; needs xdotool.
 
+# The main window's title (xdotool matches it anywhere in the name).
+veld72_main_title="Polar Garnet acoustic phase calibration software"
+
 # veld72_find_window TENTHS TITLE [COMMAND...]: WIN is the mapped window of
 # that title, waited for at most TENTHS tenths of a second, and X, Y, WIDTH
 # and HEIGHT are its geometry. A window counts once the same one is found on

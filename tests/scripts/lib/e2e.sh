@@ -204,8 +204,7 @@ e2e_window_tests() {
 # that title) and X, Y, WIDTH and HEIGHT its geometry, as veld72_find_window
 # (tools/lib/window.sh) finds them. E2E_X (an array, empty by default)
 # prefixes the xdotool calls, for a display reached another way.
-e2e_main_title="Polar Garnet acoustic phase calibration software"
-e2e_find_window() { veld72_find_window "$1" "${2:-$e2e_main_title}" "${E2E_X[@]}"; }
+e2e_find_window() { veld72_find_window "$1" "${2:-$veld72_main_title}" "${E2E_X[@]}"; }
 
 # e2e_wait_ended PID TENTHS: the process ended within TENTHS tenths of a second.
 e2e_wait_ended() {
