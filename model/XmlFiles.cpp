@@ -679,42 +679,35 @@ private:
 //==============================================================================
 ChildWalk::ChildWalk (Document& d)
     : document (d),
+      plainAllowed (! d.hasReferences && d.maxDepth >= 2),
       node (d.refusal.isEmpty() ? d.element.first_child() : pugi::xml_node())
 {
 }
 
-bool ChildWalk::next()
+bool ChildWalk::refuse (const juce::String& why)
 {
-    while (node)
-    {
-        const auto n = node;
-        node = node.next_sibling();
-        const bool isElement = n.type() == pugi::node_element;
-        const auto first = isElement ? n.first_attribute() : pugi::xml_attribute();
+    document.refusal = why;
+    node = current = noNode;
+    currentFirstAttribute = noAttribute;
+    return false;
+}
 
-        if (! document.contentChecked)
-        {
-            const auto failure = isElement ? checkElementChild (n, first, document.maxDepth, document.hasReferences, scratch)
-                                           : checkNonElement (n, scratch);
-            if (failure.failed())
-            {
-                document.refusal = describe (failure);
-                node = current = pugi::xml_node();
-                currentFirstAttribute = pugi::xml_attribute();
-                return false;
-            }
-        }
+bool ChildWalk::checkElement (pugi::xml_node n, pugi::xml_attribute first)
+{
+    const auto failure = checkElementChild (n, first, document.maxDepth, document.hasReferences, scratch);
+    return ! failure.failed() || refuse (describe (failure));
+}
 
-        if (isElement)
-        {
-            current = n;
-            currentFirstAttribute = first;
-            return true;
-        }
-    }
+bool ChildWalk::checkOther (pugi::xml_node n)
+{
+    const auto failure = checkNonElement (n, scratch);
+    return ! failure.failed() || refuse (describe (failure));
+}
 
-    current = pugi::xml_node();
-    currentFirstAttribute = pugi::xml_attribute();
+bool ChildWalk::finish()
+{
+    current = noNode;
+    currentFirstAttribute = noAttribute;
 
     // The document element's own attributes come last, as they always have.
     if (! document.contentChecked && ! failed())

@@ -96,7 +96,30 @@ namespace XmlFiles
         explicit ChildWalk (Document&);
 
         // Moves to the next element child: false at the end or at a refusal.
-        bool next();
+        bool next()
+        {
+            while (! isNull (node))
+            {
+                const auto n = node;
+                node = n.next_sibling();
+
+                if (n.type() == pugi::node_element)
+                {
+                    const auto first = n.first_attribute();
+                    if (! document.contentChecked && ! isPlain (n, first) && ! checkElement (n, first))
+                        return false;
+
+                    current = n;
+                    currentFirstAttribute = first;
+                    return true;
+                }
+
+                if (! document.contentChecked && ! checkOther (n))
+                    return false;
+            }
+
+            return finish();
+        }
 
         pugi::xml_node child() const noexcept                { return current; }
         pugi::xml_attribute firstAttribute() const noexcept  { return currentFirstAttribute; }
@@ -105,9 +128,40 @@ namespace XmlFiles
         const juce::String& error() const noexcept { return document.refusal; }
 
     private:
+        // A node handle's own test for the null node, without a call into
+        // the library: the walk makes such tests for each of a document's
+        // tens of thousands of elements.
+        struct NodeHandle : pugi::xml_node
+        {
+            explicit NodeHandle (pugi::xml_node n) noexcept : pugi::xml_node (n) {}
+            bool isNull() const noexcept { return _root == nullptr; }
+        };
+
+        static bool isNull (pugi::xml_node n) noexcept { return NodeHandle (n).isNull(); }
+
+        // Nearly every element of a document has one attribute and nothing
+        // inside: such an element, in a document without references, meets
+        // every rule at once.
+        bool isPlain (pugi::xml_node n, pugi::xml_attribute first) const noexcept
+        {
+            return plainAllowed && first.next_attribute().internal_object() == nullptr && isNull (n.first_child());
+        }
+
+        // The rules for any other element, then for any other node: false,
+        // with the refusal kept, when it breaks one.
+        bool checkElement (pugi::xml_node, pugi::xml_attribute first);
+        bool checkOther (pugi::xml_node);
+        bool refuse (const juce::String& why);
+
+        // After the last child: the document element's own attributes.
+        bool finish();
+
         Document& document;
+        const bool plainAllowed;
         pugi::xml_node node, current;
         pugi::xml_attribute currentFirstAttribute;
+        const pugi::xml_node noNode;
+        const pugi::xml_attribute noAttribute;
         std::string scratch;
 
         JUCE_DECLARE_NON_COPYABLE (ChildWalk)

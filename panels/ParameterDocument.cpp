@@ -592,11 +592,13 @@ namespace
     class DocumentChildren
     {
     public:
-        // An element with its first attribute, which the walk has at hand.
+        // An element with its tag and its first attribute, each asked of the
+        // library once.
         struct Child
         {
             pugi::xml_node element;
             pugi::xml_attribute first;
+            const char* name = "";
         };
 
         explicit DocumentChildren (XmlFiles::Document& d) : document (d) {}
@@ -608,12 +610,12 @@ namespace
         {
             XmlFiles::ChildWalk walk (document);
             while (walk.next())
-                visit (Child { walk.child(), walk.firstAttribute() });
+                visit (Child { walk.child(), walk.firstAttribute(), walk.child().name() });
             return walk.error();
         }
 
-        static std::string_view tagView (const Child& c) { return c.element.name(); }
-        static const char* tag (const Child& c)          { return c.element.name(); }
+        static std::string_view tagView (const Child& c) { return c.name; }
+        static const char* tag (const Child& c)          { return c.name; }
 
         static const char* attribute (const Child& c, const char* name) { return c.element.attribute (name).value(); }
 
