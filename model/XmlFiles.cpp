@@ -79,34 +79,39 @@ namespace
         return length;
     }
 
-   #if defined (__SSE2__)
-    struct Sixteen
+    // What a run of bytes holds, sixteen bytes a lane.
+    struct Scan
     {
         bool plain;       // none at or above 0x80, none below 0x20 but tab, line feed and carriage return
         bool ampersand;   // one of them is '&'
     };
 
-    Sixteen scanSixteen (const unsigned char* p) noexcept
+   #if defined (__SSE2__)
+    template <int lanes>
+    Scan scanLanes (const unsigned char* p) noexcept
     {
-        const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-        const auto belowBlank = _mm_cmplt_epi8 (v, _mm_set1_epi8 (0x20));   // signed: 0x80 and above count too
-        const auto lineCharacters = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\t')),
-                                                                _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\n'))),
-                                                  _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\r')));
-        return { _mm_movemask_epi8 (_mm_andnot_si128 (lineCharacters, belowBlank)) == 0,
-                 _mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('&'))) != 0 };
+        auto special = _mm_setzero_si128();
+        auto ampersands = _mm_setzero_si128();
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + 16 * lane));
+            const auto belowBlank = _mm_cmplt_epi8 (v, _mm_set1_epi8 (0x20));   // signed: 0x80 and above count too
+            const auto lineCharacters = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\t')),
+                                                                    _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\n'))),
+                                                      _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\r')));
+            special = _mm_or_si128 (special, _mm_andnot_si128 (lineCharacters, belowBlank));
+            ampersands = _mm_or_si128 (ampersands, _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('&')));
+        }
+
+        return { _mm_movemask_epi8 (special) == 0, _mm_movemask_epi8 (ampersands) != 0 };
     }
    #else
-    struct Sixteen
+    template <int lanes>
+    Scan scanLanes (const unsigned char* p) noexcept
     {
-        bool plain;
-        bool ampersand;
-    };
-
-    Sixteen scanSixteen (const unsigned char* p) noexcept
-    {
-        Sixteen result { true, false };
-        for (int i = 0; i < 16; ++i)
+        Scan result { true, false };
+        for (int i = 0; i < 16 * lanes; ++i)
         {
             result.plain = result.plain && p[i] < 0x80 && (p[i] >= 0x20 || p[i] == '\t' || p[i] == '\n' || p[i] == '\r');
             result.ampersand = result.ampersand || p[i] == '&';
@@ -131,11 +136,23 @@ namespace
 
         while (p < end)
         {
+            // Runs of plain text, the bulk of a document, sixty-four bytes
+            // and then sixteen at a time.
+            if (end - p >= 64)
+            {
+                if (const auto run = scanLanes<4> (p); run.plain)
+                {
+                    ampersand = ampersand || run.ampersand;
+                    p += 64;
+                    continue;
+                }
+            }
+
             if (end - p >= 16)
             {
-                if (const auto sixteen = scanSixteen (p); sixteen.plain)
+                if (const auto run = scanLanes<1> (p); run.plain)
                 {
-                    ampersand = ampersand || sixteen.ampersand;
+                    ampersand = ampersand || run.ampersand;
                     p += 16;
                     continue;
                 }

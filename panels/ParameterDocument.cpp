@@ -430,14 +430,14 @@ namespace
         // ten digits: read here at once, with the same result as NumberText's
         // (no overflow is possible). Anything else is NumberText's.
         const bool negative = *text == '-';
-        const auto* p = negative ? text + 1 : text;
+        const auto* const digits = negative ? text + 1 : text;
         juce::uint64 magnitude = 0;
-        int digits = 0;
+        int count = 0;
 
-        for (; *p >= '0' && *p <= '9' && digits <= 10; ++p, ++digits)
-            magnitude = magnitude * 10u + (juce::uint64) (*p - '0');
+        for (unsigned digit; count <= 10 && (digit = (unsigned char) digits[count] - (unsigned) '0') <= 9; ++count)
+            magnitude = magnitude * 10u + digit;
 
-        if (*p != 0 || digits == 0 || digits > 10)
+        if (digits[count] != 0 || count == 0 || count > 10)
             return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
 
         return (std::uint32_t) (negative ? 0u - magnitude : magnitude);
@@ -642,17 +642,15 @@ namespace
     // (saturating), or -1 when it is empty or holds anything else.
     juce::int64 digitsValue (const char* text) noexcept
     {
-        if (*text == 0)
-            return -1;
-
         constexpr auto largest = (juce::uint64) std::numeric_limits<juce::int64>::max();
+        const auto* p = text;
         juce::uint64 value = 0;
-        for (; *text != 0; ++text)
-        {
-            if (*text < '0' || *text > '9')
-                return -1;
-            value = value > largest / 10u ? largest : value * 10u + (juce::uint64) (*text - '0');
-        }
+
+        for (unsigned digit; (digit = (unsigned char) *p - (unsigned) '0') <= 9; ++p)
+            value = value > largest / 10u ? largest : value * 10u + digit;
+
+        if (p == text || *p != 0)
+            return -1;
 
         return (juce::int64) juce::jmin (value, largest);
     }

@@ -218,6 +218,49 @@ namespace
         file.deleteFile();
     }
 
+    // The character check reads long runs of text many bytes at a time: a
+    // fault or a reference is found at every place in such a run, whatever
+    // its position within the run or after it.
+    TEST (XmlFiles, FindsAFaultOrAReferenceAnywhereInALongText)
+    {
+        struct Insert
+        {
+            const char* name;
+            std::string bytes;
+            const char* error;   // null: accepted, the reference decoded
+        };
+
+        const Insert inserts[] = {
+            { "a control character", "\x01", "a control character" },
+            { "a DEL-less escape byte", "\x1b", "a control character" },
+            { "a stray continuation byte", "\x80", "not valid UTF-8" },
+            { "a byte never in UTF-8", "\xff", "not valid UTF-8" },
+            { "a reference", "&amp;", nullptr },
+        };
+
+        const std::string filler (200, 'x');
+
+        for (const auto& insert : inserts)
+        {
+            for (size_t at = 0; at <= filler.size(); ++at)
+            {
+                const auto text = "<a>" + filler.substr (0, at) + insert.bytes + filler.substr (at) + "</a>";
+                const auto result = XmlFiles::parseDocument (text);
+
+                if (insert.error != nullptr)
+                {
+                    EXPECT_FALSE (result) << insert.name << " at " << at;
+                    EXPECT_THAT (result.error.toStdString(), ::testing::HasSubstr (insert.error)) << insert.name << " at " << at;
+                    continue;
+                }
+
+                ASSERT_TRUE (result) << insert.name << " at " << at << ": " << result.error;
+                EXPECT_EQ (result.document->toXmlElement()->getAllSubText().toStdString(),
+                           filler.substr (0, at) + "&" + filler.substr (at)) << at;
+            }
+        }
+    }
+
     // Every prefix of a document is refused, except those that end after
     // the document element, which give the whole tree.
     TEST (XmlFiles, EveryTruncationIsRefusedSafely)
