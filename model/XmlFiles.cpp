@@ -580,22 +580,31 @@ namespace
 //==============================================================================
 namespace
 {
-    // A document's text, followed by a zero byte that is not part of it.
+    // A document's text, followed by a zero byte that is not part of it and
+    // the document's spare bytes.
     struct Text
     {
         juce::HeapBlock<char> bytes;
         std::size_t size = 0;
 
         std::string_view view() const noexcept { return { bytes.get(), size }; }
+
+        static std::size_t allocationFor (std::size_t capacity) noexcept { return capacity + 1 + Document::spareBytes; }
+
+        // The zero byte after the text, and the spare bytes zeroed.
+        void end (std::size_t length) noexcept
+        {
+            size = length;
+            std::memset (bytes.get() + size, 0, 1 + Document::spareBytes);
+        }
     };
 
     Text textOf (const std::string& s)
     {
         Text text;
-        text.bytes.malloc (s.size() + 1);
+        text.bytes.malloc (Text::allocationFor (s.size()));
         std::memcpy (text.bytes.get(), s.data(), s.size());
-        text.bytes[s.size()] = 0;
-        text.size = s.size();
+        text.end (s.size());
         return text;
     }
 }
@@ -628,6 +637,7 @@ public:
 
         auto document = std::make_unique<Document>();
         document->source = std::move (text.bytes);
+        document->sourceSize = text.size;
         document->maxDepth = maxDepth;
         document->hasReferences = hasReferences;
 
@@ -765,8 +775,8 @@ namespace
 
         if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
         {
-            std::memmove (text.bytes.get(), text.bytes.get() + 3, size - 3 + 1);
-            text.size -= 3;
+            std::memmove (text.bytes.get(), text.bytes.get() + 3, size - 3);
+            text.end (size - 3);
         }
 
         // Text that is not UTF-8 is read as the framework reads it, as
@@ -820,7 +830,7 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes, C
     const auto limit = (size_t) maxBytes + 1;
     auto capacity = (size_t) juce::jlimit<juce::int64> (4096, (juce::int64) limit, file.getSize() + 1);
     Text text;
-    text.bytes.malloc (capacity + 1);
+    text.bytes.malloc (Text::allocationFor (capacity));
     size_t filled = 0;
 
     for (;;)
@@ -830,7 +840,7 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes, C
             if (capacity >= limit)
                 break;
             capacity = juce::jmin (limit, capacity * 2);
-            text.bytes.realloc (capacity + 1);
+            text.bytes.realloc (Text::allocationFor (capacity));
         }
 
         const auto numRead = in.read (text.bytes.get() + filled, (int) juce::jmin<size_t> (capacity - filled, 1 << 30));
@@ -845,8 +855,7 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes, C
         return result;
     }
 
-    text.bytes[filled] = 0;
-    text.size = filled;
+    text.end (filled);
     return parseBytes (std::move (text), check);
 }
 

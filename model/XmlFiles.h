@@ -53,6 +53,17 @@ namespace XmlFiles
         // The document element.
         pugi::xml_node root() const noexcept { return element; }
 
+        // Whether a name or value read from the tree lies in the document's
+        // own copy of its text, which is followed by its terminating zero
+        // and spareBytes more: such a text may be read in blocks that run up
+        // to spareBytes past its end.
+        static constexpr std::size_t spareBytes = 32;
+
+        bool isInText (const char* text) const noexcept
+        {
+            return text >= source.get() && text <= source.get() + sourceSize;
+        }
+
         // The same tree as the framework's parser makes of the text: tags,
         // attributes in order, text runs (comments left out) that hold more
         // than white space, CDATA sections. Only for a checked document.
@@ -63,6 +74,7 @@ namespace XmlFiles
         friend class ChildWalk;
 
         juce::HeapBlock<char> source;
+        std::size_t sourceSize = 0;
         pugi::xml_document tree;
         pugi::xml_node element;
         int maxDepth = 0;

@@ -424,20 +424,34 @@ namespace
     // The text is read as a wide integer and its low 32 bits kept:
     // "-2147483648" gives 0x80000000, and a foreign "4294967295" the same
     // word as "-1".
-    std::uint32_t wordOf (const char* text)
+    //
+    // `padded`: the text lies in a document's own copy of its text, whose
+    // spare bytes behind it let the digits be read eight at a time.
+    std::uint32_t wordOf (const char* text, bool padded = false)
     {
         // A document of ours writes a word as an optional minus and at most
         // ten digits: read here at once, with the same result as NumberText's
         // (no overflow is possible). Anything else is NumberText's.
+        static_assert (XmlFiles::Document::spareBytes >= 1 + NumberText::leadingDigitsReadBytes);
+
         const bool negative = *text == '-';
         const auto* const digits = negative ? text + 1 : text;
         juce::uint64 magnitude = 0;
         int count = 0;
 
-        for (unsigned digit; count <= 10 && (digit = (unsigned char) digits[count] - (unsigned) '0') <= 9; ++count)
-            magnitude = magnitude * 10u + digit;
+        if (padded)
+        {
+            const auto leading = NumberText::readLeadingDigits (digits);
+            magnitude = leading.value;
+            count = leading.count;
+        }
+        else
+        {
+            for (unsigned digit; count <= 10 && (digit = (unsigned char) digits[count] - (unsigned) '0') <= 9; ++count)
+                magnitude = magnitude * 10u + digit;
+        }
 
-        if (digits[count] != 0 || count == 0 || count > 10)
+        if (count == 0 || count > 10 || digits[count] != 0)
             return (std::uint32_t) (juce::uint64) NumberText::toInt64 (text);
 
         return (std::uint32_t) (negative ? 0u - magnitude : magnitude);
@@ -533,7 +547,7 @@ namespace
     struct DeviceDataRow
     {
         const char* contains;
-        const char* attribute;
+        std::string_view attribute;
         int skip;
         std::vector<std::uint32_t> DeviceTables::* table;
     };
@@ -575,7 +589,9 @@ namespace
 
         // The attribute that, in a document of ours, an element of this
         // kind carries first.
-        static const char* firstAttribute (Child c, const char* name) { return attribute (c, name); }
+        static const char* firstAttribute (Child c, std::string_view name) { return attribute (c, name.data()); }
+
+        static bool padded (Child) { return false; }
 
     private:
         const juce::XmlElement& root;
@@ -592,13 +608,16 @@ namespace
     class DocumentChildren
     {
     public:
-        // An element with its tag and its first attribute, each asked of the
-        // library once.
+        // An element with its tag and its first attribute's name and value,
+        // each asked of the library once, and whether all three lie in the
+        // document's own copy of its text.
         struct Child
         {
             pugi::xml_node element;
-            pugi::xml_attribute first;
             const char* name = "";
+            const char* firstName = "";
+            const char* firstValue = "";
+            bool inText = false;
         };
 
         explicit DocumentChildren (XmlFiles::Document& d) : document (d) {}
@@ -610,7 +629,12 @@ namespace
         {
             XmlFiles::ChildWalk walk (document);
             while (walk.next())
-                visit (Child { walk.child(), walk.firstAttribute(), walk.child().name() });
+            {
+                const auto first = walk.firstAttribute();
+                Child c { walk.child(), walk.child().name(), first.name(), first.value() };
+                c.inText = document.isInText (c.name) && document.isInText (c.firstName) && document.isInText (c.firstValue);
+                visit (c);
+            }
             return walk.error();
         }
 
@@ -619,10 +643,16 @@ namespace
 
         static const char* attribute (const Child& c, const char* name) { return c.element.attribute (name).value(); }
 
-        static const char* firstAttribute (const Child& c, const char* name)
+        // A name in the document's text can be compared whole, its
+        // terminating zero with it, as its spare bytes lie behind it.
+        static const char* firstAttribute (const Child& c, std::string_view name)
         {
-            return sameText (c.first.name(), name) ? c.first.value() : attribute (c, name);
+            const bool same = c.inText ? std::memcmp (c.firstName, name.data(), name.size() + 1) == 0
+                                       : sameText (c.firstName, name.data());
+            return same ? c.firstValue : attribute (c, name.data());
         }
+
+        static bool padded (const Child& c) { return c.inText; }
 
     private:
         XmlFiles::Document& document;
@@ -639,9 +669,17 @@ namespace
     }
 
     // The value of the decimal digits that make up all of the text
-    // (saturating), or -1 when it is empty or holds anything else.
-    juce::int64 digitsValue (const char* text) noexcept
+    // (saturating), or -1 when it is empty or holds anything else. A padded
+    // text (see wordOf) of fewer than sixteen digits is read eight at a time.
+    juce::int64 digitsValue (const char* text, bool padded) noexcept
     {
+        if (padded)
+        {
+            const auto leading = NumberText::readLeadingDigits (text);
+            if (leading.count < 16)
+                return leading.count == 0 || text[leading.count] != 0 ? -1 : (juce::int64) leading.value;
+        }
+
         constexpr auto largest = (juce::uint64) std::numeric_limits<juce::int64>::max();
         const auto* p = text;
         juce::uint64 value = 0;
@@ -668,25 +706,25 @@ namespace
         juce::int64 position = 0;
     };
 
-    NumberedTag classifyTag (const char* tag) noexcept
+    NumberedTag classifyTag (const char* tag, bool padded) noexcept
     {
-        const auto device = [tag] (const char* name, std::size_t length, int row)
+        const auto device = [tag, padded] (const char* name, std::size_t length, int row)
         {
-            if (! startsWith (tag, name))
+            if (! (padded ? std::memcmp (tag, name, length) == 0 : startsWith (tag, name)))
                 return NumberedTag {};
-            const auto position = digitsValue (tag + length);
+            const auto position = digitsValue (tag + length, padded);
             return position < 0 ? NumberedTag {} : NumberedTag { NumberedTag::device, row, position };
         };
 
         // "fft" + point + position, "lrfft" + 11 or 12 + position; an empty
         // position is position 0.
-        const auto spectrum = [tag] (std::size_t nameLength, int point, std::size_t prefixLength)
+        const auto spectrum = [tag, padded] (std::size_t nameLength, int point, std::size_t prefixLength)
         {
-            if (digitsValue (tag + nameLength) < 0)
+            if (digitsValue (tag + nameLength, padded) < 0)
                 return NumberedTag {};
             if (point == 0)
                 return NumberedTag { NumberedTag::ignored, 0, 0 };
-            return NumberedTag { NumberedTag::spectrum, point, juce::jmax<juce::int64> (0, digitsValue (tag + prefixLength)) };
+            return NumberedTag { NumberedTag::spectrum, point, juce::jmax<juce::int64> (0, digitsValue (tag + prefixLength, padded)) };
         };
 
         switch (tag[0])
@@ -751,7 +789,7 @@ namespace
         {
             const auto take = [&] (int number, int prefixLength)
             {
-                add (number, positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, "fftValue")));
+                add (number, positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, "fftValue"), children.padded (c)));
             };
 
             if (tag.size() >= 4 && tag.compare (0, 3, "fft") == 0 && tag[3] >= '1' && tag[3] <= '9')
@@ -790,7 +828,7 @@ namespace
                           juce::int64 position, Collected<Child>& collected)
     {
         auto& table = collected.tables.*(row.table);
-        if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute))))
+        if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute), children.padded (c))))
         {
             collected.deviceData = true;
 
@@ -824,7 +862,7 @@ namespace
     void collect (const Children& children, Child c, Collected<Child>& collected)
     {
         const auto* const tagText = children.tag (c);
-        const auto numbered = classifyTag (tagText);
+        const auto numbered = classifyTag (tagText, children.padded (c));
 
         switch (numbered.kind)
         {
@@ -833,7 +871,7 @@ namespace
                 return;
 
             case NumberedTag::spectrum:
-                collected.spectra.add (numbered.index, numbered.position, wordOf (children.firstAttribute (c, "fftValue")));
+                collected.spectra.add (numbered.index, numbered.position, wordOf (children.firstAttribute (c, "fftValue"), children.padded (c)));
                 return;
 
             case NumberedTag::ignored:

@@ -45,3 +45,50 @@ TEST (NumberText, ExtremeTextGivesBoundedValues)
     for (const auto& c : doubles)
         EXPECT_EQ (NumberText::toDouble (c.text), c.expected) << c.text;
 }
+
+// The digits read eight at a time against the same read byte by byte: every
+// length of digit run from none to more than sixteen, ended by every byte
+// value, and runs of random digits among random bytes.
+TEST (NumberText, LeadingDigitsAgreeWithAByteByByteRead)
+{
+    const auto expected = [] (const char* text)
+    {
+        NumberText::LeadingDigits d;
+        for (; d.count < 16 && text[d.count] >= '0' && text[d.count] <= '9'; ++d.count)
+            d.value = d.value * 10 + (std::uint64_t) (text[d.count] - '0');
+        return d;
+    };
+
+    const auto check = [&] (const char* text, const std::string& what)
+    {
+        const auto want = expected (text);
+        const auto got = NumberText::readLeadingDigits (text);
+        EXPECT_EQ (got.count, want.count) << what;
+        EXPECT_EQ (got.value, want.value) << what;
+    };
+
+    char text[40];
+    juce::Random random (72);
+
+    for (int length = 0; length <= 17; ++length)
+    {
+        for (int ender = 0; ender < 256; ++ender)
+        {
+            for (int i = 0; i < length; ++i)
+                text[i] = (char) ('0' + (i * 7 + ender) % 10);
+            for (int i = length; i < (int) sizeof (text); ++i)
+                text[i] = (char) ender;
+            check (text, std::to_string (length) + " digits, then byte " + std::to_string (ender));
+        }
+    }
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        for (auto& c : text)
+            c = random.nextInt (4) == 0 ? (char) random.nextInt (256) : (char) ('0' + random.nextInt (10));
+        check (text, "random round " + std::to_string (round));
+    }
+
+    std::memcpy (text, "9999999999999999", 16);
+    EXPECT_EQ (NumberText::readLeadingDigits (text).value, 9999999999999999ull);
+}

@@ -631,14 +631,19 @@ TEST_F (ParameterLoadCases, FilesThatCannotBeLoadedChangeNothing)
 //==============================================================================
 namespace
 {
-    // Everything a load did: the panel calls, what reached the unit, and the
-    // cache files it wrote.
+    // Everything a load did: the panel calls, what reached the unit (each
+    // datagram described and byte for byte, the uploads' words with it), and
+    // the cache files it wrote.
     struct LoadOutcome
     {
         std::vector<std::string> calls, sent;
+        std::vector<std::vector<std::uint8_t>> datagrams;
         std::map<std::string, std::vector<std::uint32_t>> files;
 
-        bool operator== (const LoadOutcome& o) const { return calls == o.calls && sent == o.sent && files == o.files; }
+        bool operator== (const LoadOutcome& o) const
+        {
+            return calls == o.calls && sent == o.sent && datagrams == o.datagrams && files == o.files;
+        }
     };
 
     class LoadPaths : public ParameterLoad
@@ -654,7 +659,8 @@ namespace
 
             LoadOutcome o;
             o.calls = target.calls;
-            o.sent = describeAll (unit.drain (20));
+            o.datagrams = unit.drain (20);
+            o.sent = describeAll (o.datagrams);
             for (const auto& f : CacheFiles::getCacheDirectory().findChildFiles (juce::File::findFiles, false, "*"))
                 o.files[f.getFileName().toStdString()] = fileWords (f.getFullPathName());
             return o;
@@ -677,6 +683,15 @@ TEST_F (LoadPaths, TheDocumentAndTheFrameworksTreeLoadAlike)
            <psdl0 psdlValue="+9"/><psdr32771 psdrValue="-9"/><psdx1 psdlValue="1"/><psd psdlValue="1"/><psdl psdlValue="2"/></allValue>)",
         R"(<allValue><circle0 x="1" y="2"/><p1 p1y="3.9"/><micGain ml="12"/><reg1regValue regValue="1"/><fftcircle x="4" y="5"/>
            <crosscircle crossValue="6" x="7" y="8"/><fft2reg regValue="9" fftValue="10"/><maxNum maxNum="2"/><textNote textNote="a&amp;b"/></allValue>)",
+        // Words and positions of every length around the eight and sixteen
+        // digits the document's text is read in, and the last element right
+        // before the end of the text.
+        R"(<allValue><reg0 regValue="-"/><reg1 regValue=""/><reg2 regValue="12345678"/><reg3 regValue="-123456789"/>
+           <reg4 regValue="12345678901"/><reg5 regValue="-1234567890123456"/><reg6 regValue="99999999999999999"/><reg7 regValue="-0"/>
+           <reg8 regValue="007"/><reg9 regValue="1e3"/><reg10 regValue="4294967296"/><reg11 regValue="--1"/><reg12 regValue="9/"/>
+           <amp00000009 ampValue="1"/><amp000000000000012 ampValue="2"/><amp0000000000000000013 ampValue="3"/><amp99999999 ampValue="4"/>
+           <fft100000000000000 fftValue="5"/><fft1000000000000001 fftValue="6"/><psdr00000000000000000000000000000032771 psdrValue="7"/>
+           <maxNum maxNum="1"/><psdl7 psdlValue="2147483647"/></allValue>)",
     };
 
     for (const auto* text : documents)
