@@ -5,8 +5,10 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Reading and writing the XML documents the user saves and opens (parameter
 // files, curve files). A document is read by pugixml (it never resolves
@@ -61,7 +63,7 @@ namespace XmlFiles
 
         bool isInText (const char* text) const noexcept
         {
-            return text >= source.get() && text <= source.get() + sourceSize;
+            return (std::uintptr_t) text - (std::uintptr_t) source.get() <= sourceSize;
         }
 
         // The same tree as the framework's parser makes of the text: tags,
@@ -83,6 +85,46 @@ namespace XmlFiles
         juce::String refusal;
 
         JUCE_DECLARE_NON_COPYABLE (Document)
+    };
+
+    //==========================================================================
+    // A name of at most fifteen bytes, kept for comparing with a name in a
+    // document's text (Document::isInText) sixteen bytes at once: the bytes
+    // behind the text's terminating zero, spare bytes or more of the
+    // document, are masked off.
+    class ShortName
+    {
+    public:
+        constexpr explicit ShortName (std::string_view n) noexcept : name (n)
+        {
+            for (std::size_t i = 0; i < 16; ++i)
+            {
+                const std::uint64_t byte = i < n.size() ? (unsigned char) n[i] : 0u;
+                const std::uint64_t kept = i <= n.size() ? 0xffu : 0u;
+                words[i / 8] |= byte << (8 * (i % 8));
+                masks[i / 8] |= kept << (8 * (i % 8));
+            }
+        }
+
+        // The name, its terminating zero behind it.
+        const char* text() const noexcept { return name.data(); }
+
+        bool isAt (const char* textInDocument) const noexcept
+        {
+            if (name.size() > 15)
+                return std::strcmp (textInDocument, name.data()) == 0;
+
+            std::uint64_t first, second;
+            std::memcpy (&first, textInDocument, 8);
+            std::memcpy (&second, textInDocument + 8, 8);
+            first = juce::ByteOrder::swapIfBigEndian (first);
+            second = juce::ByteOrder::swapIfBigEndian (second);
+            return (((first ^ words[0]) & masks[0]) | ((second ^ words[1]) & masks[1])) == 0;
+        }
+
+    private:
+        std::string_view name;
+        std::uint64_t words[2] {}, masks[2] {};
     };
 
     struct DocumentResult

@@ -547,18 +547,20 @@ namespace
     struct DeviceDataRow
     {
         const char* contains;
-        std::string_view attribute;
+        XmlFiles::ShortName attribute;
         int skip;
         std::vector<std::uint32_t> DeviceTables::* table;
     };
 
+    constexpr XmlFiles::ShortName fftValue { "fftValue" };
+
     const DeviceDataRow deviceDataRows[] = {
-        { "reg",   "regValue",   3, &DeviceTables::reg },
-        { "cross", "crossValue", 5, &DeviceTables::cross },
-        { "amp",   "ampValue",   3, &DeviceTables::amp },
-        { "lmtt",  "lmtPara",    4, &DeviceTables::lmt },
-        { "psdl",  "psdlValue",  4, &DeviceTables::psdl },
-        { "psdr",  "psdrValue",  4, &DeviceTables::psdr },
+        { "reg",   XmlFiles::ShortName ("regValue"),   3, &DeviceTables::reg },
+        { "cross", XmlFiles::ShortName ("crossValue"), 5, &DeviceTables::cross },
+        { "amp",   XmlFiles::ShortName ("ampValue"),   3, &DeviceTables::amp },
+        { "lmtt",  XmlFiles::ShortName ("lmtPara"),    4, &DeviceTables::lmt },
+        { "psdl",  XmlFiles::ShortName ("psdlValue"),  4, &DeviceTables::psdl },
+        { "psdr",  XmlFiles::ShortName ("psdrValue"),  4, &DeviceTables::psdr },
     };
 
     //==========================================================================
@@ -589,7 +591,7 @@ namespace
 
         // The attribute that, in a document of ours, an element of this
         // kind carries first.
-        static const char* firstAttribute (Child c, std::string_view name) { return attribute (c, name.data()); }
+        static const char* firstAttribute (Child c, const XmlFiles::ShortName& name) { return attribute (c, name.text()); }
 
         static bool padded (Child) { return false; }
 
@@ -643,13 +645,10 @@ namespace
 
         static const char* attribute (const Child& c, const char* name) { return c.element.attribute (name).value(); }
 
-        // A name in the document's text can be compared whole, its
-        // terminating zero with it, as its spare bytes lie behind it.
-        static const char* firstAttribute (const Child& c, std::string_view name)
+        static const char* firstAttribute (const Child& c, const XmlFiles::ShortName& name)
         {
-            const bool same = c.inText ? std::memcmp (c.firstName, name.data(), name.size() + 1) == 0
-                                       : sameText (c.firstName, name.data());
-            return same ? c.firstValue : attribute (c, name.data());
+            const bool same = c.inText ? name.isAt (c.firstName) : sameText (c.firstName, name.text());
+            return same ? c.firstValue : attribute (c, name.text());
         }
 
         static bool padded (const Child& c) { return c.inText; }
@@ -789,7 +788,7 @@ namespace
         {
             const auto take = [&] (int number, int prefixLength)
             {
-                add (number, positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, "fftValue"), children.padded (c)));
+                add (number, positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, fftValue), children.padded (c)));
             };
 
             if (tag.size() >= 4 && tag.compare (0, 3, "fft") == 0 && tag[3] >= '1' && tag[3] <= '9')
@@ -871,7 +870,7 @@ namespace
                 return;
 
             case NumberedTag::spectrum:
-                collected.spectra.add (numbered.index, numbered.position, wordOf (children.firstAttribute (c, "fftValue"), children.padded (c)));
+                collected.spectra.add (numbered.index, numbered.position, wordOf (children.firstAttribute (c, fftValue), children.padded (c)));
                 return;
 
             case NumberedTag::ignored:

@@ -474,3 +474,35 @@ namespace
         EXPECT_EQ (index, 5001);
     }
 }
+
+// A name compared sixteen bytes at once matches exactly the same text,
+// whatever lies behind the text's terminating zero.
+TEST (XmlFilesShortName, MatchesOnlyTheSameTextWhateverFollowsIt)
+{
+    struct Case { const char* name; const char* text; bool same; };
+    const Case cases[] = {
+        { "regValue", "regValue", true },
+        { "regValue", "regValu", false },
+        { "regValue", "regValueX", false },
+        { "regValue", "regvalue", false },
+        { "regValue", "", false },
+        { "", "", true },
+        { "", "x", false },
+        { "abcdefghijklmno", "abcdefghijklmno", true },
+        { "abcdefghijklmno", "abcdefghijklmnp", false },
+        { "abcdefghijklmno", "abcdefghijklmnop", false },
+        { "abcdefghijklmnopq", "abcdefghijklmnopq", true },
+        { "abcdefghijklmnopq", "abcdefghijklmnopr", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const char behind : { '\0', 'x', '\xff' })
+        {
+            char text[64];
+            std::memset (text, behind, sizeof (text));
+            std::memcpy (text, c.text, std::strlen (c.text) + 1);
+            EXPECT_EQ (XmlFiles::ShortName (c.name).isAt (text), c.same) << c.name << " / " << c.text << " / " << (int) behind;
+        }
+    }
+}
