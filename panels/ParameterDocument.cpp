@@ -421,14 +421,23 @@ namespace
     // numbers are range-checked before they become ints or floats.
     juce::String::CharPointerType charsOf (const char* text) noexcept { return juce::String::CharPointerType (text); }
 
+    // An attribute's value, and whether it lies in a document's own copy
+    // of its text, whose spare bytes behind it let its digits be read eight
+    // at a time.
+    struct ValueText
+    {
+        const char* text = "";
+        bool padded = false;
+    };
+
     // The text is read as a wide integer and its low 32 bits kept:
     // "-2147483648" gives 0x80000000, and a foreign "4294967295" the same
     // word as "-1".
-    //
-    // `padded`: the text lies in a document's own copy of its text, whose
-    // spare bytes behind it let the digits be read eight at a time.
-    std::uint32_t wordOf (const char* text, bool padded = false)
+    std::uint32_t wordOf (ValueText value)
     {
+        const auto* const text = value.text;
+        const bool padded = value.padded;
+
         // A document of ours writes a word as an optional minus and at most
         // ten digits: read here at once, with the same result as NumberText's
         // (no overflow is possible). Anything else is NumberText's.
@@ -591,7 +600,7 @@ namespace
 
         // The attribute that, in a document of ours, an element of this
         // kind carries first.
-        static const char* firstAttribute (Child c, const XmlFiles::ShortName& name) { return attribute (c, name.text()); }
+        static ValueText firstAttribute (Child c, const XmlFiles::ShortName& name) { return { attribute (c, name.text()) }; }
 
         static bool padded (Child) { return false; }
 
@@ -645,10 +654,10 @@ namespace
 
         static const char* attribute (const Child& c, const char* name) { return c.element.attribute (name).value(); }
 
-        static const char* firstAttribute (const Child& c, const XmlFiles::ShortName& name)
+        static ValueText firstAttribute (const Child& c, const XmlFiles::ShortName& name)
         {
             const bool same = c.inText ? name.isAt (c.firstName) : sameText (c.firstName, name.text());
-            return same ? c.firstValue : attribute (c, name.text());
+            return same ? ValueText { c.firstValue, c.inText } : ValueText { attribute (c, name.text()) };
         }
 
         static bool padded (const Child& c) { return c.inText; }
@@ -788,7 +797,7 @@ namespace
         {
             const auto take = [&] (int number, int prefixLength)
             {
-                add (number, positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, fftValue), children.padded (c)));
+                add (number, positionIn (children.tag (c), prefixLength), wordOf (children.firstAttribute (c, fftValue)));
             };
 
             if (tag.size() >= 4 && tag.compare (0, 3, "fft") == 0 && tag[3] >= '1' && tag[3] <= '9')
@@ -827,7 +836,7 @@ namespace
                           juce::int64 position, Collected<Child>& collected)
     {
         auto& table = collected.tables.*(row.table);
-        if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute), children.padded (c))))
+        if (storeAt (table, position, wordOf (children.firstAttribute (c, row.attribute))))
         {
             collected.deviceData = true;
 
@@ -870,7 +879,7 @@ namespace
                 return;
 
             case NumberedTag::spectrum:
-                collected.spectra.add (numbered.index, numbered.position, wordOf (children.firstAttribute (c, fftValue), children.padded (c)));
+                collected.spectra.add (numbered.index, numbered.position, wordOf (children.firstAttribute (c, fftValue)));
                 return;
 
             case NumberedTag::ignored:

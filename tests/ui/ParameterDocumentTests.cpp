@@ -682,7 +682,8 @@ TEST_F (LoadPaths, TheDocumentAndTheFrameworksTreeLoadAlike)
            <lmtt7 lmtPara="1"/><lmt1 lmt1="4"/><lmtt0 lmtPara="2"/><lmtt7 lmtPara="3"/>
            <psdl0 psdlValue="+9"/><psdr32771 psdrValue="-9"/><psdx1 psdlValue="1"/><psd psdlValue="1"/><psdl psdlValue="2"/></allValue>)",
         R"(<allValue><circle0 x="1" y="2"/><p1 p1y="3.9"/><micGain ml="12"/><reg1regValue regValue="1"/><fftcircle x="4" y="5"/>
-           <crosscircle crossValue="6" x="7" y="8"/><fft2reg regValue="9" fftValue="10"/><maxNum maxNum="2"/><textNote textNote="a&amp;b"/></allValue>)",
+           <crosscircle crossValue="6" x="7" y="8"/><fft2reg regValue="9" fftValue="10"/><maxNum maxNum="2"/><textNote textNote="a&amp;b"/>
+           <fft17 x="1" fftValue="1&#50;3"/><reg2 other="x" regValue="&#45;5"/></allValue>)",
         // Words and positions of every length around the eight and sixteen
         // digits the document's text is read in, and the last element right
         // before the end of the text.
