@@ -88,10 +88,10 @@ namespace XmlFiles
     };
 
     //==========================================================================
-    // A name of at most fifteen bytes, kept for comparing with a name in a
-    // document's text (Document::isInText) sixteen bytes at once: the bytes
-    // behind the text's terminating zero, spare bytes or more of the
-    // document, are masked off.
+    // A name kept for comparing with a name in a document's text
+    // (Document::isInText): one of at most fifteen bytes sixteen bytes at
+    // once, the bytes behind the text's terminating zero (spare bytes or
+    // more of the document) masked off; a longer one byte by byte.
     class ShortName
     {
     public:
