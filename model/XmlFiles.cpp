@@ -714,8 +714,8 @@ ChildWalk::ChildWalk (Document& d)
 bool ChildWalk::refuse (const juce::String& why)
 {
     document.refusal = why;
-    node = current = noNode;
-    currentFirstAttribute = noAttribute;
+    node = current = pugi::xml_node();
+    currentFirstAttribute = pugi::xml_attribute();
     return false;
 }
 
@@ -733,8 +733,8 @@ bool ChildWalk::checkOther (pugi::xml_node n)
 
 bool ChildWalk::finish()
 {
-    current = noNode;
-    currentFirstAttribute = noAttribute;
+    current = pugi::xml_node();
+    currentFirstAttribute = pugi::xml_attribute();
 
     // The document element's own attributes come last, as they always have.
     if (! document.contentChecked && ! failed())

@@ -214,8 +214,6 @@ namespace XmlFiles
         const bool plainAllowed;
         pugi::xml_node node, current;
         pugi::xml_attribute currentFirstAttribute;
-        const pugi::xml_node noNode;
-        const pugi::xml_attribute noAttribute;
         std::string scratch;
 
         JUCE_DECLARE_NON_COPYABLE (ChildWalk)
