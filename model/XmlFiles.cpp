@@ -567,9 +567,9 @@ namespace
         const auto size = bytes.getSize() - 1;
 
         // Converted by the framework, the file's bytes let go before the copy.
-        const auto converted = [&bytes, size]
+        const auto converted = [&bytes]
         {
-            const auto text = juce::String::createStringFromData (bytes.getData(), (int) size);
+            const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize() - 1);
             bytes.reset();
             return parseUtf8 (withZero (text.toRawUTF8(), text.getNumBytesAsUTF8()));
         };

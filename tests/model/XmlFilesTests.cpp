@@ -366,6 +366,7 @@ namespace
             { "\xff\xfe<\0a\0 \0v\0=\0'\0\xfc\0'\0/\0>\0", 22, "\xc3\xbc" },
             { "<a v='\xfc'/>", 11, "\xc3\xbc" },
             { "\xef\xbb\xbf<a v='\xc3\xbc'/>", 14, "\xc3\xbc" },
+            { "\xef\xbb\xbf<a v='\xfc'/>", 13, "\xc3\xbc" },
             { "<a v='1'/>\0<b/>", 15, nullptr },
             { "\xef\xbb\xbf", 3, nullptr },
             { "\xff\xfe", 2, nullptr },
