@@ -199,15 +199,15 @@ namespace
         }
     };
 
-    // Reads a file as the app's reader does (its bytes checked as UTF-8,
-    // here by the framework, then parsed in place with the same options),
-    // holds it to the same rules and reads every element's value once; -1
-    // for a refused file.
+    // Reads a file as the app's reader does (parsed in place with the same
+    // options), holds its tree to the same rules and reads every element's
+    // value once; -1 for a refused file. The text's own checks (UTF-8,
+    // control characters, references), which pugixml does not make, are
+    // left out, so the peer does a little less than the app.
     std::int64_t pugiLoad (const juce::File& file)
     {
         juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes)
-             || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        if (! file.loadFileAsData (bytes))
             return -1;
 
         pugi::xml_document doc;

@@ -615,13 +615,26 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
     if (! in.openedOk())
         return { nullptr, TRANS ("The file could not be read") };
 
-    // At most one byte more than allowed: the file may have grown since its
-    // size was looked at.
-    juce::MemoryBlock bytes;
-    if (in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1) > (size_t) maxBytes)
+    // The size is checked again on what is actually read: the file may have
+    // grown since it was looked at. Room for the bytes and the terminating
+    // zero is made at once, and grows only for a file that grows.
+    const auto limit = (size_t) maxBytes + 1;
+    juce::MemoryBlock bytes ((size_t) juce::jlimit<juce::int64> (4096, (juce::int64) limit, file.getSize() + 1) + 1);
+    size_t filled = 0;
+
+    for (int numRead = 1; numRead > 0 && filled < limit; filled += (size_t) numRead)
+    {
+        if (filled + 1 == bytes.getSize())
+            bytes.setSize (juce::jmin (limit, 2 * filled) + 1);
+        numRead = juce::jmax (0, in.read (static_cast<char*> (bytes.getData()) + filled,
+                                          (int) juce::jmin<size_t> (bytes.getSize() - 1 - filled, 1 << 30)));
+    }
+
+    if (filled > (size_t) maxBytes)
         return { nullptr, tooLarge() };
 
-    bytes.append ("", 1);
+    bytes.setSize (filled + 1);
+    bytes[filled] = 0;
     return parseBytes (std::move (bytes));
 }
 
