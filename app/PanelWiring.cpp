@@ -24,7 +24,7 @@ void wirePanels (MainContentComponent& content)
     top.onLoadHouseCurve = [&curveEditor] { HouseCurve::chooseAndLoad (curveEditor); };
     top.panelSettings = [&content] { return collectPanelSettings (content); };
     top.spectrumCount = [&bottomMeasure] { return bottomMeasure.getMaxNum(); };
-    top.makeLoadTarget = [&content]() -> std::unique_ptr<ParameterDocument::LoadTarget>
+    top.makeLoadTarget = [&content]() -> std::unique_ptr<ParameterLoad::LoadTarget>
     {
         return std::make_unique<WindowPanels> (content);
     };

@@ -16,7 +16,8 @@ ParameterDocument::PanelSettings collectPanelSettings (MainContentComponent& con
     auto& measure = content.getBottomMeasure();
     auto& compressor = content.getBottomSave();
 
-    s.circles = editor.getPointTopLefts();
+    for (const auto& corner : editor.getPointTopLefts())
+        s.circles.push_back ({ corner.x, corner.y });
     s.p1x = editor.getP1().x;
     s.p1y = editor.getP1().y;
     s.p2x = editor.getP2().x;

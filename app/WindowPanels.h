@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/PanelOperations.h"
-#include "panels/ParameterDocument.h"
+#include "model/ParameterDocument.h"
 
 class MainContentComponent;
 class LeftComponent;

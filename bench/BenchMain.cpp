@@ -163,7 +163,7 @@ bool BenchComparisons::addBudget (const std::string& title, const std::string& o
 
 // The parameter file benchmarks keep their own names.
 VELD72_COMPARE ("Parameter file save vs pugixml", "BM_SaveApp", "BM_SavePugixml", 2.0);
-VELD72_COMPARE ("Parameter file load vs pugixml parse and read", "BM_LoadApp", "BM_LoadPugixml", 1.5);
+VELD72_COMPARE ("Parameter file load vs pugixml with the same rules", "BM_LoadApp", "BM_LoadPugixml", 1.5);
 VELD72_COMPARE ("Parameter file load vs pugixml's parse alone", "BM_LoadApp", "BM_ParsePugixml", 0.0);
 VELD72_BUDGET_WITH_PEER ("Parameter file save plus load", "BM_SaveAndLoadApp", 15.0e6, "BM_SaveAndLoadPugixml");
 

@@ -1,8 +1,10 @@
 // A full parameter file (about 84,000 elements, both power spectra present):
 // the save and the load as the application does them, against the same
-// document built, written, read and walked with pugixml, and against
-// pugixml's bare parse of the file the app saved (the app's load is that
-// parse plus its checks, the panel values, the cache files and the uploads).
+// document built and written with pugixml, and against pugixml reading the
+// file the app saved and holding it to the same rules as the app's reader
+// through its own interface (the app's load is that plus the panel values,
+// the cache files and the uploads). pugixml's bare parse is printed for
+// reference.
 // The pugixml runs carry the ratio "app/pugixml" of the mean times. The save
 // plus load is also measured on documents of twice and four times the size
 // (longer power spectra), whose time per element shows whether it grows
@@ -15,9 +17,10 @@
 #include "model/XmlFiles.h"
 #include "model/CacheFiles.h"
 #include "link/Command.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -165,17 +168,69 @@ namespace
     void appLoad (const FullState& st, Command& command)
     {
         IgnoringTarget target;
-        ParameterDocument::loadFile (st.appFile, target, command);
+        ParameterLoad::loadFile (st.appFile, target, command);
     }
 
-    // Parses a file and reads every element's value once.
+    // The rules of the app's reader inside the document element, through
+    // pugixml's own walk: no declaration or processing instruction, no
+    // element nested deeper than 64 levels, none with more than 64
+    // attributes or one attribute twice.
+    struct Rules : pugi::xml_tree_walker
+    {
+        bool for_each (pugi::xml_node& n) override
+        {
+            if (n.type() == pugi::node_pi || n.type() == pugi::node_declaration || n.type() == pugi::node_doctype)
+                return false;
+            if (n.type() != pugi::node_element)
+                return true;
+            if (depth() + 2 > XmlFiles::maxNestingDepth)
+                return false;
+
+            std::uint32_t count = 0;
+            for (auto a = n.first_attribute(); a; a = a.next_attribute())
+            {
+                if (++count > XmlFiles::maxAttributesPerElement)
+                    return false;
+                for (auto b = n.first_attribute(); b != a; b = b.next_attribute())
+                    if (std::strcmp (a.name(), b.name()) == 0)
+                        return false;
+            }
+            return true;
+        }
+    };
+
+    // Reads a file as the app's reader does (parsed in place with the same
+    // options), holds its tree to the same rules and reads every element's
+    // value once; -1 for a refused file. The text's own checks (UTF-8,
+    // control characters, references), which pugixml does not make, are
+    // left out, so the peer does a little less than the app.
     std::int64_t pugiLoad (const juce::File& file)
     {
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return -1;
+
         pugi::xml_document doc;
-        doc.load_file (file.getFullPathName().toRawUTF8());
+        const auto options = pugi::parse_cdata | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype
+                           | pugi::parse_fragment | pugi::parse_escapes | pugi::parse_eol;
+        if (! doc.load_buffer_inplace (bytes.getData(), bytes.getSize(), options, pugi::encoding_utf8))
+            return -1;
+
+        pugi::xml_node root;
+        for (auto n : doc.children())
+        {
+            if (n.type() == pugi::node_element && ! root)
+                root = n;
+            else if (n.type() != pugi::node_comment && n.type() != pugi::node_pi && n.type() != pugi::node_declaration)
+                return -1;
+        }
+
+        Rules rules;
+        if (! root || ! root.traverse (rules))
+            return -1;
 
         std::int64_t sum = 0;
-        for (auto node : doc.document_element().children())
+        for (auto node : root.children())
             sum += node.first_attribute().as_int();
         return sum;
     }
@@ -211,12 +266,10 @@ namespace
             appLoad (st, command);
         appTimes()["load"] = meanSeconds (s, start);
 
-        const auto document = XmlFiles::readDocument (st.appFile);
-        int elements = 0;
-        if (document)
-            for (auto* e : document.document->getChildIterator())
-                elements += e != nullptr ? 1 : 0;
-        s.counters["elements"] = elements;
+        std::size_t elements = 0;
+        if (const auto document = XmlFiles::readDocumentFile (st.appFile))
+            elements = (std::size_t) std::distance (document.document->root().begin(), document.document->root().end());
+        s.counters["elements"] = (double) elements;
     }
 
     // The same load when the seven spectrum cache files hold other words than
@@ -252,7 +305,8 @@ namespace
         reportRatio (s, "load", meanSeconds (s, start));
     }
 
-    // pugixml's parse of the same file with its default options, nothing read.
+    // pugixml's parse of the same file with its default options, nothing
+    // checked or read: for reference.
     void BM_ParsePugixml (benchmark::State& s)
     {
         auto& st = state();

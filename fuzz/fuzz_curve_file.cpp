@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // As a curve file is read: its bytes' encoding recognised, then parsed.
-    const auto parsed = XmlFiles::parseDocumentBytes (std::string (reinterpret_cast<const char*> (data), size));
+    const auto parsed = XmlFiles::toReadResult (XmlFiles::parseDocumentBytes (std::string (reinterpret_cast<const char*> (data), size)));
     if (parsed.document != nullptr)
     {
-        applyCurveDocument (*editor, *parsed.document->toXmlElement());
+        applyCurveDocument (*editor, *parsed.document);
         (void) createCurveDocument (*editor);
     }
     return 0;

@@ -1,6 +1,6 @@
-// Any text as a parameter file: the document reading (pugixml and the checks
-// on its tree), then the load into the whole window's panels, headless, from
-// the parsed document as the file load does it. No unit is selected, so the uploads a
+// Any text as a parameter file: the bytes read as a file's are, then the load
+// into the whole window's panels, headless, as the file load does it (the
+// document's content checked in the walk that collects it). No unit is selected, so the uploads a
 // load makes go nowhere; the cache files it rewrites go to a private Music
 // folder.
 #include "FuzzHome.h"
@@ -9,7 +9,7 @@
 #include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "app/WindowPanels.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     WindowPanels target (*content);
-    ParameterDocument::load (*parsed.document, target, sendCommand);
+    ParameterLoad::load (*parsed.document, target, sendCommand);
 
     // What the load set must save again.
     (void) ParameterDocument::makePanelElements (collectPanelSettings (*content));

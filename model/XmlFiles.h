@@ -5,10 +5,8 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 // Reading and writing the XML documents the user saves and opens (parameter
 // files, curve files). A document is read by pugixml (it never resolves
@@ -20,6 +18,14 @@ namespace XmlFiles
     // Far above any document this application writes (a parameter file with
     // every data block is about 3 MB).
     inline constexpr juce::int64 maxDocumentBytes = 32 * 1024 * 1024;
+
+    // The most memory pugixml's tree of one document may take: a document of
+    // ours takes about three times its text (a parameter file with every
+    // data block about 9 MB), a document of empty elements some fifteen
+    // times. A document whose tree would need more is refused as too large,
+    // so that reading the largest file, of any shape, holds at most its
+    // text and this much.
+    inline constexpr std::size_t maxTreeBytes = (std::size_t) maxDocumentBytes * 3 / 2;
 
     // Our documents nest two levels deep and give each element one or two
     // attributes.
@@ -35,18 +41,12 @@ namespace XmlFiles
     };
 
     //==========================================================================
-    // How much of a document is held to the rules when it is read: all of it,
-    // or everything but the document element's content (its children,
-    // everything in them and its own attributes), which a ChildWalk then
-    // checks child by child. The second is for a reader that walks the
-    // children anyway and changes nothing before the walk has ended: the
-    // document is gone through once instead of twice.
-    enum class ContentCheck { whole, whileWalking };
-
-    //==========================================================================
     // A parsed document: pugixml's tree over the document's own copy of the
-    // text. Every attribute value and every text holds its references decoded
-    // (texts with their line ends made "\n"); CDATA sections are as written.
+    // text, its references decoded and its line ends made "\n". What lies
+    // around the document element is checked when the document is read; the
+    // document element's content (its children, everything in them and its
+    // own attributes) is checked by a ChildWalk, child by child, so that a
+    // reader that walks the children anyway goes through the document once.
     class Document
     {
     public:
@@ -55,76 +55,24 @@ namespace XmlFiles
         // The document element.
         pugi::xml_node root() const noexcept { return element; }
 
-        // Whether a name or value read from the tree lies in the document's
-        // own copy of its text, which is followed by its terminating zero
-        // and spareBytes more: such a text may be read in blocks that run up
-        // to spareBytes past its end.
-        static constexpr std::size_t spareBytes = 32;
-
-        bool isInText (const char* text) const noexcept
-        {
-            return (std::uintptr_t) text - (std::uintptr_t) source.get() <= sourceSize;
-        }
-
-        // The same tree as the framework's parser makes of the text: tags,
-        // attributes in order, text runs (comments left out) that hold more
-        // than white space, CDATA sections. Only for a checked document.
-        std::unique_ptr<juce::XmlElement> toXmlElement() const;
+        // The framework's tree of the document, as its own parser makes it of
+        // the same text (tags, attributes in order, text runs that hold more
+        // than white space, comments left out, CDATA sections), once a
+        // ChildWalk has checked the content; null with the refusal in `error`
+        // when the content breaks a rule.
+        std::unique_ptr<juce::XmlElement> toXmlElement (juce::String& error);
 
     private:
         friend class DocumentReader;
         friend class ChildWalk;
 
-        juce::HeapBlock<char> source;
-        std::size_t sourceSize = 0;
+        juce::MemoryBlock source;
         pugi::xml_document tree;
         pugi::xml_node element;
-        int maxDepth = 0;
-        bool hasReferences = false;
         bool contentChecked = false;
         juce::String refusal;
 
         JUCE_DECLARE_NON_COPYABLE (Document)
-    };
-
-    //==========================================================================
-    // A name kept for comparing with a name in a document's text
-    // (Document::isInText): one of at most fifteen bytes sixteen bytes at
-    // once, the bytes behind the text's terminating zero (spare bytes or
-    // more of the document) masked off; a longer one byte by byte.
-    class ShortName
-    {
-    public:
-        constexpr explicit ShortName (std::string_view n) noexcept : name (n)
-        {
-            for (std::size_t i = 0; i < 16; ++i)
-            {
-                const std::uint64_t byte = i < n.size() ? (unsigned char) n[i] : 0u;
-                const std::uint64_t kept = i <= n.size() ? 0xffu : 0u;
-                words[i / 8] |= byte << (8 * (i % 8));
-                masks[i / 8] |= kept << (8 * (i % 8));
-            }
-        }
-
-        // The name, its terminating zero behind it.
-        const char* text() const noexcept { return name.data(); }
-
-        bool isAt (const char* textInDocument) const noexcept
-        {
-            if (name.size() > 15)
-                return std::strcmp (textInDocument, name.data()) == 0;
-
-            std::uint64_t first, second;
-            std::memcpy (&first, textInDocument, 8);
-            std::memcpy (&second, textInDocument + 8, 8);
-            first = juce::ByteOrder::swapIfBigEndian (first);
-            second = juce::ByteOrder::swapIfBigEndian (second);
-            return (((first ^ words[0]) & masks[0]) | ((second ^ words[1]) & masks[1])) == 0;
-        }
-
-    private:
-        std::string_view name;
-        std::uint64_t words[2] {}, masks[2] {};
     };
 
     struct DocumentResult
@@ -136,111 +84,57 @@ namespace XmlFiles
     };
 
     //==========================================================================
-    // The element children of a document's element, in document order. In a
-    // document read with ContentCheck::whileWalking each child, and
-    // everything in it, is held to the rules (and its references decoded)
-    // just before it is handed out, and the document element's own
-    // attributes after the last child; the walk ends at the first refusal,
-    // which failed() and error() then report. A reader that acts on the
-    // children must therefore act only once next() has returned null and
-    // failed() is false.
+    // The element children of a document's element, in document order. Each
+    // child, and everything in it, is held to the rules just before it is
+    // handed out, and the document element's own attributes after the last
+    // child; the walk ends at the first refusal, which failed() and error()
+    // then report. A reader that acts on the children must therefore act
+    // only once next() has returned false and failed() is false.
     class ChildWalk
     {
     public:
         explicit ChildWalk (Document&);
 
         // Moves to the next element child: false at the end or at a refusal.
-        bool next()
-        {
-            while (! isNull (node))
-            {
-                const auto n = node;
-                node = n.next_sibling();
+        bool next();
 
-                if (n.type() == pugi::node_element)
-                {
-                    const auto first = n.first_attribute();
-                    if (! document.contentChecked && ! isPlain (n, first) && ! checkElement (n, first))
-                        return false;
-
-                    current = n;
-                    currentFirstAttribute = first;
-                    return true;
-                }
-
-                if (! document.contentChecked && ! checkOther (n))
-                    return false;
-            }
-
-            return finish();
-        }
-
-        pugi::xml_node child() const noexcept                { return current; }
-        pugi::xml_attribute firstAttribute() const noexcept  { return currentFirstAttribute; }
+        pugi::xml_node child() const noexcept { return current; }
 
         bool failed() const noexcept               { return document.refusal.isNotEmpty(); }
         const juce::String& error() const noexcept { return document.refusal; }
 
     private:
-        // A node handle's own test for the null node, without a call into
-        // the library: the walk makes such tests for each of a document's
-        // tens of thousands of elements.
-        struct NodeHandle : pugi::xml_node
-        {
-            explicit NodeHandle (pugi::xml_node n) noexcept : pugi::xml_node (n) {}
-            bool isNull() const noexcept { return _root == nullptr; }
-        };
-
-        static bool isNull (pugi::xml_node n) noexcept { return NodeHandle (n).isNull(); }
-
-        // Nearly every element of a document has one attribute and nothing
-        // inside: such an element, in a document without references, meets
-        // every rule at once.
-        bool isPlain (pugi::xml_node n, pugi::xml_attribute first) const noexcept
-        {
-            return plainAllowed && first.next_attribute().internal_object() == nullptr && isNull (n.first_child());
-        }
-
-        // The rules for any other element, then for any other node: false,
-        // with the refusal kept, when it breaks one.
-        bool checkElement (pugi::xml_node, pugi::xml_attribute first);
-        bool checkOther (pugi::xml_node);
         bool refuse (const juce::String& why);
 
-        // After the last child: the document element's own attributes.
-        bool finish();
-
         Document& document;
-        const bool plainAllowed;
         pugi::xml_node node, current;
-        pugi::xml_attribute currentFirstAttribute;
-        std::string scratch;
 
         JUCE_DECLARE_NON_COPYABLE (ChildWalk)
     };
 
-    // Parses UTF-8 text and refuses text that is not valid UTF-8 or holds
-    // control characters, a document type or other declaration, a processing
-    // instruction inside the elements, a malformed or unknown reference,
-    // elements nested deeper than maxDepth, an element with more than
-    // maxAttributesPerElement attributes or one attribute twice, anything
-    // but white space, comments and processing instructions around the one
-    // document element, and anything else that is not well-formed.
-    DocumentResult parseDocument (std::string text, int maxDepth = maxNestingDepth);
-
-    // The same for a file, refusing one larger than maxBytes. A UTF-16 file
-    // with a byte order mark is converted; one that is not valid UTF-8 is
-    // read as Windows-1252 text.
-    DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes,
-                                     ContentCheck check = ContentCheck::whole);
-
     // A file's bytes as readDocumentFile reads them: the encoding recognised
     // (UTF-16 with a byte order mark, UTF-8 with or without one, else
-    // Windows-1252), then parsed.
+    // Windows-1252), then parsed. Refused: text that is not valid UTF-8 or
+    // holds control characters, a document type or other declaration, a
+    // malformed or unknown reference, a processing instruction inside the
+    // elements, elements nested deeper than maxNestingDepth, an element with
+    // more than maxAttributesPerElement attributes or one attribute twice,
+    // anything but white space, comments and processing instructions around
+    // the one document element, a tree larger than maxTreeBytes, and anything
+    // else that is not well-formed (the document element's content when it
+    // is walked, see ChildWalk).
     DocumentResult parseDocumentBytes (std::string bytes);
 
-    // The documents above as the framework's element trees.
-    ReadResult parseDocumentText (const juce::String& text, int maxDepth = maxNestingDepth);
+    // The same for text known to be UTF-8: text that is not is refused.
+    DocumentResult parseDocument (std::string text);
+
+    // The same for a file, refusing one larger than maxBytes.
+    DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes);
+
+    // The documents above as the framework's element trees, their content
+    // checked whole.
+    ReadResult toReadResult (DocumentResult parsed);
+    ReadResult parseDocumentText (const juce::String& text);
     ReadResult readDocument (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes);
 
     // The layout every saved document uses: XML declaration with version 1.0

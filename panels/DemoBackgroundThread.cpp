@@ -2,7 +2,7 @@
 
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
-#include "panels/ParameterDocument.h"
+#include "model/ParameterDocument.h"
 
 DemoBackgroundThread::DemoBackgroundThread (int count)
     : juce::ThreadWithProgressWindow ("busy saving parameters", true, false, 10000),

@@ -4,7 +4,7 @@
 
 #include "link/TypedAddresses.h"
 #include "link/UnitAddress.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 
 #include <array>
 #include <atomic>
@@ -69,7 +69,7 @@ public:
     // load into.
     std::function<ParameterDocument::PanelSettings()> panelSettings;
     std::function<int()> spectrumCount;
-    std::function<std::unique_ptr<ParameterDocument::LoadTarget>()> makeLoadTarget;
+    std::function<std::unique_ptr<ParameterLoad::LoadTarget>()> makeLoadTarget;
 
     // File menu items 1, 2, 7 and 8: the curve editor's curve file out and
     // in, measurements out, a house curve in.

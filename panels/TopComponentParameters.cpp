@@ -4,7 +4,7 @@
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "panels/DemoBackgroundThread.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "styles/SaveFileChooser.h"
 
 namespace
@@ -82,7 +82,7 @@ void TopComponent::OpenPara (juce::File& file)
     if (target == nullptr)
         return;
 
-    const auto result = ParameterDocument::loadFile (file, *target, sendCommand);
+    const auto result = ParameterLoad::loadFile (file, *target, sendCommand);
 
     if (result.failed())
         WarningAlerts::show (ParameterDocument::loadFailedTitle(), result.getErrorMessage());

@@ -6,7 +6,7 @@
 #include "link/Command.h"
 #include "link/DataStream.h"
 #include "app/WindowPanels.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "support/PrivateMount.h"
 #include "views/CurveComponent.h"
 #include "views/CurveFile.h"
@@ -153,14 +153,14 @@ TEST (DiskFaults, ALoadOnAFullDiskKeepsTheOldSpectrumFile)
     for (int k = 0; k < 1402; ++k)
         text << "<fft1" << k << " fftValue=\"" << 7 * k << "\"/>";
     text << "</allValue>";
-    const auto document = XmlFiles::parseDocumentText (text);
+    const auto document = XmlFiles::parseDocumentBytes (text.toStdString());
     ASSERT_TRUE (document) << document.error;
 
     MainContentComponent content;
     WindowPanels target (content);
     Command command;   // no unit selected: the uploads go nowhere
     PrivateMount::fillDisk (music);
-    ParameterDocument::load (*document.document, target, command);
+    EXPECT_TRUE (ParameterLoad::load (*document.document, target, command).wasOk());
 
     EXPECT_EQ (contentOf (path), before) << "the spectrum file is replaced only once whole";
     EXPECT_TRUE (music.findChildFiles (juce::File::findFiles, false, ".*.new").isEmpty());

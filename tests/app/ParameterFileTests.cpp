@@ -7,7 +7,7 @@
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
 #include "app/WindowPanels.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "support/PanelTestSupport.h"
 
 #include <map>

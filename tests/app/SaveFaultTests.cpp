@@ -9,7 +9,7 @@
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
 #include "app/WindowPanels.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "support/PrivateMount.h"
 
 #include <sys/mount.h>
@@ -212,7 +212,7 @@ TEST_F (SaveFaults, AMissingOrReadOnlyMusicFolder)
 
         // A load still sets the panels; the cache files stay as they were.
         WindowPanels target (content);
-        const auto loaded = ParameterDocument::loadFile (source, target, sendCommand);
+        const auto loaded = ParameterLoad::loadFile (source, target, sendCommand);
         EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
         const auto settings = collectPanelSettings (content);
         EXPECT_DOUBLE_EQ (settings.ml, 120.0);

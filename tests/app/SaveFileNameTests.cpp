@@ -4,7 +4,7 @@
 #include "model/SaveFileName.h"
 #include "link/Globals.h"
 #include "app/WindowPanels.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "support/PanelTestSupport.h"
 #include "views/CurveComponent.h"
 #include "views/CurveFile.h"
@@ -129,7 +129,7 @@ TEST_F (SaveFileNames, EverySavedFileIsListedAndLoadsBack)
 
             const auto shown = listed (".parameter");
             EXPECT_NE (std::find (shown.begin(), shown.end(), file->getFileName()), shown.end());
-            EXPECT_TRUE (ParameterDocument::loadFile (*file, target, sendCommand).wasOk());
+            EXPECT_TRUE (ParameterLoad::loadFile (*file, target, sendCommand).wasOk());
         }
 
         // Curve files.

@@ -9,7 +9,7 @@
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "app/WindowPanels.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "support/PanelTestSupport.h"
 #include "support/UdpCapture.h"
 #include "views/FrequencyResponseAndCrossoverComponent.h"
@@ -149,7 +149,7 @@ TEST_F (UnitVanishes, InTheMiddleOfAnUpload)
     {
         UdpCapture unit (Command::commandPort);
         ASSERT_TRUE (unit.isOpen());
-        ASSERT_TRUE (ParameterDocument::loadFile (file, target, sendCommand).wasOk());
+        ASSERT_TRUE (ParameterLoad::loadFile (file, target, sendCommand).wasOk());
         whole = unit.drain (20);
     }
     ASSERT_GT (whole.size(), 20u);
@@ -165,7 +165,7 @@ TEST_F (UnitVanishes, InTheMiddleOfAnUpload)
             unit.reset();
         });
 
-        EXPECT_TRUE (ParameterDocument::loadFile (file, target, sendCommand).wasOk()) << kept;
+        EXPECT_TRUE (ParameterLoad::loadFile (file, target, sendCommand).wasOk()) << kept;
         vanishing.join();
         EXPECT_TRUE (messageThreadAnswers()) << kept;
     }
@@ -173,7 +173,7 @@ TEST_F (UnitVanishes, InTheMiddleOfAnUpload)
     // It comes back: the next load reaches it whole.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     UdpCapture unit (Command::commandPort);
-    ASSERT_TRUE (ParameterDocument::loadFile (file, target, sendCommand).wasOk());
+    ASSERT_TRUE (ParameterLoad::loadFile (file, target, sendCommand).wasOk());
     EXPECT_EQ (unit.drain (20), whole);
     EXPECT_TRUE (alerts.titles.isEmpty()) << alerts.titles.joinIntoString ("|").toStdString();
     file.deleteFile();

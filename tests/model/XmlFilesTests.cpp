@@ -4,7 +4,10 @@
 #include "model/XmlFiles.h"
 
 #include <csignal>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -67,6 +70,10 @@ namespace
             { "empty", "", false },
             { "a truncated multi-byte sequence", juce::String::fromUTF8 ("<D\xc9", 3), false },
             { "valid non-ASCII text", juce::String::fromUTF8 ("<a n=\"B\xc3\xbchne\"/>"), true },
+            { "no references in comments, CDATA and processing instructions",
+              "<?p & ?><a><!-- a & b &#X; --><![CDATA[&bogus; &]]>&amp;</a><!-- & -->", true },
+            { "a bad reference after a value that holds markup", "<a v='<!--' w='&bogus;'/>", false },
+            { "a bad reference after a value that holds a quote", "<a v='\"' w=\"&#;\"/>", false },
         };
 
         for (const auto& c : cases)
@@ -107,6 +114,7 @@ namespace
     {
         const char* text;
         const char* tree;
+        bool asTheFrameworkReadsIt = true;   // else: line ends in values and CDATA made "\n", as XML has them
     };
 
     // What the framework's parser makes of the same well-formed text.
@@ -115,13 +123,15 @@ namespace
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- x -->\n<?pi?>\n<a>\r\n  <b v=\"1\"/>\r\n</a>\n<!-- after -->\n<?end?>\n", "a[](b[v=\"1\"])" },
         { "<a x='1' y = \"2\" z=\"\"></a >", "a[x=\"1\" y=\"2\" z=\"\"]" },
         { "<a v=\"&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#X43;&#x1F600;\"/>", "a[v=\"<>&\"'ABC\xf0\x9f\x98\x80\"]" },
-        { "<a v=\"1\n\t\r2\" w='say \"hi\"' u=\"/>\" t='</a>'/>", "a[v=\"1\n\t\r2\" w=\"say \"hi\"\" u=\"/>\" t=\"</a>\"]" },
+        { "<a v=\"1\n\t2\" w='say \"hi\"' u=\"/>\" t='</a>'/>", "a[v=\"1\n\t2\" w=\"say \"hi\"\" u=\"/>\" t=\"</a>\"]" },
+        { "<a v=\"1\r\n2\r3&#13;\"/>", "a[v=\"1\n2\n3\r\"]", false },
         { "<a>text &amp; more</a>", "a[]('text & more')" },
         { "<a> lead <!-- c --> tail </a>", "a[](' lead  tail ')" },
         { "<a>one\r\ntwo\rthree&#13;</a>", "a[]('one\ntwo\nthree\r')" },
         { "<a>  <!-- only space --> \n </a>", "a[]" },
         { "<a>&#32;&#9;</a>", "a[]" },
-        { "<a>x<![CDATA[ <b>&amp;\r\n]]>y<![CDATA[]]>  <![CDATA[z]]></a>", "a[]('x',' <b>&amp;\r\n','y','','z')" },
+        { "<a>x<![CDATA[ <b>&amp;\n]]>y<![CDATA[]]>  <![CDATA[z]]></a>", "a[]('x',' <b>&amp;\n','y','','z')" },
+        { "<a><![CDATA[1\r\n2\r3]]></a>", "a[]('1\n2\n3')", false },
         { "<a><b><c/></b>t<b/></a>", "a[](b[](c[]),'t',b[])" },
         { "<n:a-b.c_d e:f='1'/>", "n:a-b.c_d[e:f=\"1\"]" },
         { "<a x0='1' x1='1' x2='1' x3='1' x4='1' x5='1' x6='1' x7='1' x8='1' x9='1'/>",
@@ -198,11 +208,11 @@ namespace
             EXPECT_FALSE (result) << c.name;
             EXPECT_THAT (result.error.toStdString(), ::testing::HasSubstr (c.error)) << c.name;
 
-            // Read from a file with the content left to the walk over the
-            // children: the same refusal as the whole check, found by the walk.
+            // Read from a file as the parameter load reads it, the content
+            // checked by the load's walk over the children: the same refusal.
             ASSERT_TRUE (file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
-            const auto whole = XmlFiles::readDocumentFile (file);
-            auto walked = XmlFiles::readDocumentFile (file, XmlFiles::maxDocumentBytes, XmlFiles::ContentCheck::whileWalking);
+            const auto whole = XmlFiles::readDocument (file);
+            auto walked = XmlFiles::readDocumentFile (file);
             auto walkError = walked.error;
             if (walked)
             {
@@ -255,7 +265,8 @@ namespace
                 }
 
                 ASSERT_TRUE (result) << insert.name << " at " << at << ": " << result.error;
-                EXPECT_EQ (result.document->toXmlElement()->getAllSubText().toStdString(),
+                juce::String error;
+                EXPECT_EQ (result.document->toXmlElement (error)->getAllSubText().toStdString(),
                            filler.substr (0, at) + "&" + filler.substr (at)) << at;
             }
         }
@@ -267,16 +278,16 @@ namespace
     {
         const std::string text = "<?xml version=\"1.0\"?><!-- c --><a x=\"1&amp;2\" y='\xc3\xbc'><b/>t&#65;\xe2\x82\xac<![CDATA[c]]><!--k--></a>\n";
         const auto complete = text.find ("</a>") + 4;
-        const auto whole = XmlFiles::parseDocument (text);
+        const auto whole = XmlFiles::toReadResult (XmlFiles::parseDocument (text));
         ASSERT_TRUE (whole) << whole.error;
 
         for (size_t length = 0; length <= text.size(); ++length)
         {
-            const auto result = XmlFiles::parseDocument (text.substr (0, length));
+            const auto result = XmlFiles::toReadResult (XmlFiles::parseDocument (text.substr (0, length)));
             EXPECT_EQ ((bool) result, length >= complete) << length << ": " << result.error;
             EXPECT_EQ (result.error.isEmpty(), length >= complete) << length;
             if (result)
-                EXPECT_TRUE (result.document->toXmlElement()->isEquivalentTo (whole.document->toXmlElement().get(), false));
+                EXPECT_TRUE (result.document->isEquivalentTo (whole.document.get(), false));
         }
     }
 
@@ -297,7 +308,8 @@ namespace
     TEST (XmlFiles, TreesAreTheFrameworkParsersTrees)
     {
         for (const auto& c : acceptedDocuments)
-            expectSameTreeAsTheFramework (juce::String::fromUTF8 (c.text), c.text);
+            if (c.asTheFrameworkReadsIt)
+                expectSameTreeAsTheFramework (juce::String::fromUTF8 (c.text), c.text);
 
         for (const auto* path : { "tests/fixtures/parameter/golden-load.parameter", "tests/fixtures/parameter/golden-save.parameter",
                                   "fuzz/corpus/fuzz_xml_document/room.curve" })
@@ -354,6 +366,7 @@ namespace
             { "\xff\xfe<\0a\0 \0v\0=\0'\0\xfc\0'\0/\0>\0", 22, "\xc3\xbc" },
             { "<a v='\xfc'/>", 11, "\xc3\xbc" },
             { "\xef\xbb\xbf<a v='\xc3\xbc'/>", 14, "\xc3\xbc" },
+            { "\xef\xbb\xbf<a v='\xfc'/>", 13, "\xc3\xbc" },
             { "<a v='1'/>\0<b/>", 15, nullptr },
             { "\xef\xbb\xbf", 3, nullptr },
             { "\xff\xfe", 2, nullptr },
@@ -376,6 +389,87 @@ namespace
         EXPECT_FALSE (XmlFiles::readDocument (file));
 
         dir.deleteRecursively();
+    }
+
+    // A field of /proc/self/status in kB, or -1.
+    long statusKilobytes (const std::string& field)
+    {
+        std::ifstream status ("/proc/self/status");
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind (field + ":", 0) == 0)
+                return std::stol (line.substr (field.size() + 1));
+        return -1;
+    }
+
+    bool underAddressSanitizer()
+    {
+       #if defined (__SANITIZE_ADDRESS__)
+        return true;
+       #elif defined (__has_feature)
+        #if __has_feature (address_sanitizer)
+        return true;
+        #endif
+       #endif
+        return false;
+    }
+
+    // The largest file accepted, all empty elements (eight million of them,
+    // whose tree would take some fifteen times the text): reading it raises
+    // the peak resident size by at most four times its size before it is
+    // refused. Read in a child process whose peak is first reset to its
+    // present size, so that nothing the test process did before counts.
+    TEST (XmlFiles, TheLargestFileOfEmptyElementsRaisesThePeakByAtMostFourTimesItsSize)
+    {
+        if (underAddressSanitizer())
+            GTEST_SKIP() << "the sanitizer's allocator holds memory of its own";
+
+        const auto file = juce::File::createTempFile ("empty-elements.xml");
+        {
+            std::string text ("<r>");
+            text.reserve ((size_t) XmlFiles::maxDocumentBytes);
+            while (text.size() + 8 <= (size_t) XmlFiles::maxDocumentBytes)
+                text += "<a/>";
+            text += "</r>";
+            ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        }
+        const auto size = file.getSize();
+        ASSERT_GT (size, XmlFiles::maxDocumentBytes - 8);
+
+        int fromChild[2];
+        ASSERT_EQ (pipe (fromChild), 0);
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            close (fromChild[0]);
+            long report[3] = { -1, -1, 0 };   // resident size before, peak after (kB), refused
+            if (std::ofstream ("/proc/self/clear_refs") << "5" << std::flush)
+            {
+                report[0] = statusKilobytes ("VmRSS");
+                const auto parsed = XmlFiles::readDocumentFile (file);
+                report[1] = statusKilobytes ("VmHWM");
+                report[2] = parsed ? 0 : (parsed.error == "The file is too large" ? 1 : 2);
+            }
+            [[maybe_unused]] const auto written = write (fromChild[1], report, sizeof (report));
+            _exit (0);
+        }
+
+        close (fromChild[1]);
+        long report[3] = {};
+        const auto got = read (fromChild[0], report, sizeof (report));
+        close (fromChild[0]);
+        int status = 0;
+        waitpid (child, &status, 0);
+        file.deleteFile();
+
+        ASSERT_EQ (got, (ssize_t) sizeof (report));
+        if (report[0] < 0)
+            GTEST_SKIP() << "the kernel cannot reset the peak resident size";
+
+        EXPECT_EQ (report[2], 1) << "refused as too large";
+        const auto growth = (juce::int64) (report[1] - report[0]) * 1024;
+        EXPECT_LE (growth, 4 * size) << "peak grew by " << growth / (1024 * 1024) << " MiB for a file of " << size / (1024 * 1024) << " MiB";
     }
 
     //==========================================================================
@@ -472,37 +566,5 @@ namespace
             ++index;
         }
         EXPECT_EQ (index, 5001);
-    }
-}
-
-// A name compared sixteen bytes at once matches exactly the same text,
-// whatever lies behind the text's terminating zero.
-TEST (XmlFilesShortName, MatchesOnlyTheSameTextWhateverFollowsIt)
-{
-    struct Case { const char* name; const char* text; bool same; };
-    const Case cases[] = {
-        { "regValue", "regValue", true },
-        { "regValue", "regValu", false },
-        { "regValue", "regValueX", false },
-        { "regValue", "regvalue", false },
-        { "regValue", "", false },
-        { "", "", true },
-        { "", "x", false },
-        { "abcdefghijklmno", "abcdefghijklmno", true },
-        { "abcdefghijklmno", "abcdefghijklmnp", false },
-        { "abcdefghijklmno", "abcdefghijklmnop", false },
-        { "abcdefghijklmnopq", "abcdefghijklmnopq", true },
-        { "abcdefghijklmnopq", "abcdefghijklmnopr", false },
-    };
-
-    for (const auto& c : cases)
-    {
-        for (const char behind : { '\0', 'x', '\xff' })
-        {
-            char text[64];
-            std::memset (text, behind, sizeof (text));
-            std::memcpy (text, c.text, std::strlen (c.text) + 1);
-            EXPECT_EQ (XmlFiles::ShortName (c.name).isAt (text), c.same) << c.name << " / " << c.text << " / " << (int) behind;
-        }
     }
 }

@@ -5,11 +5,12 @@
 #include "model/XmlFiles.h"
 #include "model/CacheFiles.h"
 #include "link/Command.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
 
 using namespace ParameterDocument;
+using namespace ParameterLoad;
 using ::testing::ElementsAre;
 
 namespace
@@ -22,9 +23,14 @@ namespace
         return tags;
     }
 
-    std::unique_ptr<juce::XmlElement> parse (const char* text)
+    // A document's text through the app's load: read as a file's bytes are
+    // read, checked in the walk that collects it, applied.
+    void loadDocument (const juce::String& text, ParameterLoad::LoadTarget& target, Command& command)
     {
-        return juce::XmlDocument::parse (juce::String (text));
+        const auto parsed = XmlFiles::parseDocumentBytes (text.toStdString());
+        ASSERT_TRUE (parsed) << parsed.error;
+        const auto loaded = load (*parsed.document, target, command);
+        EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
     }
 
     // Records what a load asks of the panels, as readable lines.
@@ -77,9 +83,7 @@ namespace
 
         std::vector<std::string> loadText (const char* text)
         {
-            const auto root = parse (text);
-            EXPECT_NE (root, nullptr);
-            load (*root, target, command);
+            loadDocument (text, target, command);
             return describeAll (unit.drain (20));
         }
 
@@ -338,9 +342,7 @@ namespace
     protected:
         std::vector<std::vector<std::uint8_t>> loadRaw (const juce::String& text)
         {
-            const auto root = juce::XmlDocument::parse (text);
-            EXPECT_NE (root, nullptr);
-            load (*root, target, command);
+            loadDocument (text, target, command);
             return unit.drain (10);
         }
 
@@ -668,10 +670,10 @@ namespace
     };
 }
 
-// The app loads from pugixml's tree, telling data tags apart at once; the
-// framework's tree goes through the same rules. Both give the same load,
-// for tags at the edges of those rules too.
-TEST_F (LoadPaths, TheDocumentAndTheFrameworksTreeLoadAlike)
+// Values written as character references load as the same values written
+// plainly: pugixml decodes them before the load reads them, for tags at the
+// edges of the load's rules too.
+TEST_F (LoadPaths, ValuesWrittenAsReferencesLoadAlike)
 {
     const char* const documents[] = {
         R"(<allValue><maxNum maxNum="3"/><fft10 fftValue="1"/><fft1 fftValue="9"/><fft110 fftValue="5"/><fft0123 fftValue="4"/>
@@ -682,36 +684,38 @@ TEST_F (LoadPaths, TheDocumentAndTheFrameworksTreeLoadAlike)
            <lmtt7 lmtPara="1"/><lmt1 lmt1="4"/><lmtt0 lmtPara="2"/><lmtt7 lmtPara="3"/>
            <psdl0 psdlValue="+9"/><psdr32771 psdrValue="-9"/><psdx1 psdlValue="1"/><psd psdlValue="1"/><psdl psdlValue="2"/></allValue>)",
         R"(<allValue><circle0 x="1" y="2"/><p1 p1y="3.9"/><micGain ml="12"/><reg1regValue regValue="1"/><fftcircle x="4" y="5"/>
-           <crosscircle crossValue="6" x="7" y="8"/><fft2reg regValue="9" fftValue="10"/><maxNum maxNum="2"/><textNote textNote="a&amp;b"/>
-           <fft17 x="1" fftValue="1&#50;3"/><reg2 other="x" regValue="&#45;5"/></allValue>)",
-        // Words and positions of every length around the eight and sixteen
-        // digits the document's text is read in, and the last element right
-        // before the end of the text.
+           <crosscircle crossValue="6" x="7" y="8"/><fft2reg regValue="9" fftValue="10"/><maxNum maxNum="2"/><textNote textNote="a b"/>
+           <sampleClock sampleClock="48k"/><m2mute m2mute="yes"/><level3 level3="-2.5"/></allValue>)",
         R"(<allValue><reg0 regValue="-"/><reg1 regValue=""/><reg2 regValue="12345678"/><reg3 regValue="-123456789"/>
            <reg4 regValue="12345678901"/><reg5 regValue="-1234567890123456"/><reg6 regValue="99999999999999999"/><reg7 regValue="-0"/>
            <reg8 regValue="007"/><reg9 regValue="1e3"/><reg10 regValue="4294967296"/><reg11 regValue="--1"/><reg12 regValue="9/"/>
-           <amp00000009 ampValue="1"/><amp000000000000012 ampValue="2"/><amp0000000000000000013 ampValue="3"/><amp99999999 ampValue="4"/>
-           <fft100000000000000 fftValue="5"/><fft1000000000000001 fftValue="6"/><psdr00000000000000000000000000000032771 psdrValue="7"/>
            <maxNum maxNum="1"/><psdl7 psdlValue="2147483647"/></allValue>)",
+    };
+
+    // Every attribute value's characters as references, alternately decimal and hexadecimal.
+    const auto asReferences = [] (const juce::String& text)
+    {
+        juce::String out;
+        bool inValue = false;
+        int n = 0;
+        for (auto c : text)
+        {
+            if (c == '"')
+                inValue = ! inValue;
+            if (inValue && c != '"')
+                out << (++n % 2 == 0 ? "&#" + juce::String ((int) c) : "&#x" + juce::String::toHexString ((int) c)) << ";";
+            else
+                out << juce::String::charToString (c);
+        }
+        return out;
     };
 
     for (const auto* text : documents)
     {
-        const auto tree = outcomeOf ([&]
-        {
-            const auto root = parse (text);
-            ASSERT_NE (root, nullptr);
-            load (*root, target, command);
-        });
+        const auto plain = outcomeOf ([&] { loadDocument (text, target, command); });
+        const auto referenced = outcomeOf ([&] { loadDocument (asReferences (text), target, command); });
 
-        const auto document = outcomeOf ([&]
-        {
-            const auto parsed = XmlFiles::parseDocument (text);
-            ASSERT_TRUE (parsed) << parsed.error;
-            load (*parsed.document, target, command);
-        });
-
-        EXPECT_TRUE (document == tree) << text;
-        EXPECT_GT (tree.sent.size(), 1u) << text;
+        EXPECT_TRUE (referenced == plain) << text;
+        EXPECT_GT (plain.sent.size(), 1u) << text;
     }
 }

@@ -6,7 +6,7 @@
 #include "link/Globals.h"
 #include "panels/DemoBackgroundThread.h"
 #include "model/XmlFiles.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 
 #include <csignal>
 #include <dlfcn.h>

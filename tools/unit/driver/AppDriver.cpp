@@ -47,7 +47,7 @@
 #include "styles/AlertWindows.h"
 #include "link/Globals.h"
 #include "app/WindowPanels.h"
-#include "panels/ParameterDocument.h"
+#include "panels/ParameterLoad.h"
 #include "views/CurveFile.h"
 #include "views/HouseCurve.h"
 #include "views/MeasurementExport.h"
@@ -339,7 +339,7 @@ namespace
 
             WindowPanels target (content);
             const auto loadStart = juce::Time::getMillisecondCounterHiRes();
-            if (const auto loaded = ParameterDocument::loadFile (first, target, sendCommand); loaded.failed())
+            if (const auto loaded = ParameterLoad::loadFile (first, target, sendCommand); loaded.failed())
                 fail ("load: " + loaded.getErrorMessage());
             longestLoadMs = juce::jmax (longestLoadMs, juce::Time::getMillisecondCounterHiRes() - loadStart);
             watch ([] { return false; }, 300);

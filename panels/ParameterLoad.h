@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "model/PanelOperations.h"
+#include "model/ParameterDocument.h"
+
+#include <cstdint>
+#include <vector>
+
+class Command;
+
+// A parameter load: the document's content (ParameterDocument::read)
+// applied to the rest of the system once the whole document has been read.
+namespace ParameterLoad
+{
+    // What a load does to the rest of the system, in document order: the
+    // panel operations the unit's reports go through as well.
+    using LoadTarget = PanelOperations;
+
+    // Reads a parsed document and, if it breaks no rule, applies it: panel
+    // setters and curve points in document order, the "//lmt" and spectrum
+    // cache file rewrites and the uploads to the unit. A refused document
+    // changes nothing; the result then holds the refusal.
+    juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& command);
+
+    // Reads the file and loads it. A missing file or one that is not a
+    // well-formed document changes nothing; the error message is then the
+    // text for the user's alert and names the file.
+    juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command);
+
+    //==========================================================================
+    // The blocks of the uploads, each one data block of 32-bit little-endian words.
+    std::vector<juce::MemoryBlock> spectrumUploadBlocks (int pointNumber, const std::vector<std::uint32_t>& spectrumTable);
+    std::vector<juce::MemoryBlock> deviceDataUploadBlocks (const ParameterDocument::DeviceTables&);
+}
