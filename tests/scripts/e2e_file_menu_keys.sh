@@ -84,7 +84,7 @@ fi
 load_with() {   # load_with KEYS FILE: 0 when it loaded without a failure alert
   press "$1"
   dialog "Open From" 50 || { fail "$1 opened no chooser"; return 2; }
-  type_into "$MUSIC/$2"
+  type_into "$2"
   ! dismiss_failure
 }
 load_with ctrl+o keys.parameter && ok "Ctrl+O loads a parameter file" || fail "Ctrl+O did not load keys.parameter"

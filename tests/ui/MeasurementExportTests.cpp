@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "model/CacheFiles.h"
+#include "styles/PanelDialogLookAndFeel.h"
 #include "styles/PanelStyle.h"
 #include "views/MeasurementExport.h"
 #include "views/ResponseMath.h"
 
 #include <cmath>
+#include <dlfcn.h>
 #include <functional>
 
 namespace
@@ -319,8 +321,39 @@ namespace
         MeasurementExport::rememberExportParent ({});
     }
 
-    TEST (MeasurementExport, TheColumnsAreAskedInThePanelsColours)
+    TEST (MeasurementExport, TheQuestionsStyleIsThePanels)
     {
+        const PanelDialogLookAndFeel style;
+        EXPECT_EQ (style.findColour (juce::AlertWindow::backgroundColourId), PanelStyle::background);
+        EXPECT_EQ (style.findColour (juce::AlertWindow::textColourId), juce::Colours::white);
+        EXPECT_EQ (style.findColour (juce::ComboBox::backgroundColourId), juce::Colours::black);
+        EXPECT_EQ (style.findColour (juce::ComboBox::textColourId), juce::Colours::white);
+        EXPECT_EQ (style.findColour (juce::TextButton::buttonColourId), juce::Colours::black);
+        EXPECT_EQ (style.findColour (juce::TextButton::textColourOffId), juce::Colours::white);
+    }
+
+    // An alert window needs a display: run under Xvfb
+    // (tests/scripts/export_question_under_xvfb.sh) and skipped elsewhere.
+    bool haveDisplay()
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+
+        // A test process has Xlib's default error handler, which ends the
+        // process on a request a server without a window manager refuses.
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+        return true;
+    }
+
+    TEST (MeasurementExport, WindowTheColumnsAreAskedInThePanelsColours)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display";
+
         const auto question = MeasurementExport::makeColumnsQuestion();
         auto* box = question->getComboBoxComponent (MeasurementExport::columnsBoxName);
         ASSERT_NE (box, nullptr);
