@@ -71,8 +71,10 @@ VELD72Application::MainWindow::MainWindow (const juce::String&)
     auto* content = new MainContentComponent();
     setContentOwned (content, true);
 
-    // Undo and redo keys wherever the focus is, also when no control has it.
+    // Undo and redo keys and the file menu's shortcuts wherever the focus
+    // is, also when no control has it.
     addKeyListener (&content->getUndo());
+    addKeyListener (&content->getTop().getFileMenuKeys());
 
     centreWithSize (getWidth(), getHeight());
     setResizable (false, false);
@@ -82,7 +84,10 @@ VELD72Application::MainWindow::MainWindow (const juce::String&)
 VELD72Application::MainWindow::~MainWindow()
 {
     if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
+    {
         removeKeyListener (&content->getUndo());
+        removeKeyListener (&content->getTop().getFileMenuKeys());
+    }
 }
 
 void VELD72Application::MainWindow::closeButtonPressed()

@@ -66,10 +66,11 @@ namespace
         return best;
     }
 
-    juce::String sentenceFor (int point, double deviation, double fromHz, double toHz)
+    // against: "the others", or "point 1" when there is one other.
+    juce::String sentenceFor (int point, double deviation, const juce::String& against, double fromHz, double toHz)
     {
         return "Point " + juce::String (point) + " is " + juce::String (juce::roundToInt (std::abs (deviation))) + " dB "
-               + (deviation < 0 ? "below" : "above") + " the others between " + frequencyText (fromHz) + " and "
+               + (deviation < 0 ? "below " : "above ") + against + " between " + frequencyText (fromHz) + " and "
                + frequencyText (toHz) + ": measure it again?";
     }
 }
@@ -160,6 +161,11 @@ std::vector<Finding> check (const std::vector<Spectrum>& spectra)
             else if (auto band = largestRun (deviation, bandThresholdDb); band && band->length() >= minBandRun)
                 run = band;
 
+            // Two points depart from each other alike: the lower one is named.
+            const auto eachOther = active.size() == 2;
+            if (run && eachOther && run->sum > 0)
+                run.reset();
+
             if (run && (! worst || std::abs (run->sum) > std::abs (worst->second.sum)))
                 worst = std::make_pair (p, *run);
         }
@@ -173,7 +179,8 @@ std::vector<Finding> check (const std::vector<Spectrum>& spectra)
         f.deviationDb = run.mean();
         f.fromHz = bandCentre (run.first);
         f.toHz = bandCentre (run.last);
-        f.sentence = sentenceFor (f.point, f.deviationDb, f.fromHz, f.toHz);
+        const auto against = active.size() == 2 ? "point " + juce::String (active[1 - index].first) : juce::String ("the others");
+        f.sentence = sentenceFor (f.point, f.deviationDb, against, f.fromHz, f.toHz);
         findings.push_back (f);
         active.erase (active.begin() + (std::ptrdiff_t) index);
     }

@@ -17,6 +17,11 @@
 //     (microphone moved far away or knocked over, a gain changed), or
 //   - it departs by more than 10 dB over at least a third of an octave
 //     (microphone covered or pointing away, a noise burst, a dropout).
+//
+// With two points each is compared with the other, and the departures are
+// the same on both sides; the point below the other is named, as what the
+// check looks for (a microphone moved away, knocked over or covered, a
+// dropout) lowers the level.
 namespace PointCheck
 {
     inline constexpr double lowestHz = 100.0;
@@ -25,7 +30,7 @@ namespace PointCheck
     inline constexpr double offsetThresholdDb = 6.0;
     inline constexpr double bandThresholdDb = 10.0;
     inline constexpr int minBandRun = 3;                // centres: a third of an octave
-    inline constexpr int minPoints = 3;                 // fewer cannot tell which one is off
+    inline constexpr int minPoints = 2;
 
     struct Spectrum
     {
@@ -42,7 +47,8 @@ namespace PointCheck
         int point = 0;
         double deviationDb = 0;      // negative: below the others
         double fromHz = 0, toHz = 0;
-        juce::String sentence;       // "Point 3 is 9 dB below the others between 200 Hz and 2 kHz: measure it again?"
+        juce::String sentence;       // "Point 3 is 9 dB below the others between 200 Hz and 2 kHz: measure it again?",
+                                     // with two points "... below point 1 between ..."
     };
 
     std::vector<Finding> check (const std::vector<Spectrum>& spectra);
@@ -50,6 +56,7 @@ namespace PointCheck
     // "200 Hz", "1.3 kHz", "10 kHz".
     juce::String frequencyText (double hz);
 
-    // The spectra of these points from the cache files (those that read).
+    // The spectra of these points from the cache files: those that read and
+    // whose header names the point of their file.
     std::vector<Spectrum> readPoints (const std::vector<int>& points);
 }

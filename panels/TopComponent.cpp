@@ -441,11 +441,11 @@ void TopComponent::selectUnit (int k)
 juce::PopupMenu TopComponent::createFileMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (1, "Save Target Curve File", true, lastMenuItem == 0);
-    menu.addItem (2, "Load Target Curve File", true, lastMenuItem == 1);
-    menu.addItem (3, "Save Parameter File", true, lastMenuItem == 2);
-    menu.addItem (4, "Load Parameter File", true, lastMenuItem == 3);
-    menu.addItem (5, "update File", true, lastMenuItem == 4);
+    addFileMenuItem (menu, 1, "Save Target Curve File", lastMenuItem == 0);
+    addFileMenuItem (menu, 2, "Load Target Curve File", lastMenuItem == 1);
+    addFileMenuItem (menu, 3, "Save Parameter File", lastMenuItem == 2);
+    addFileMenuItem (menu, 4, "Load Parameter File", lastMenuItem == 3);
+    addFileMenuItem (menu, 5, "update File", lastMenuItem == 4);
     menu.addSeparator();
     menu.addItem (addUnitMenuItem, addUnitMenuText());
     addMeasurementMenuItems (menu);
@@ -505,8 +505,94 @@ void TopComponent::fileMenuItemChosen (int result)
 
 void TopComponent::addMeasurementMenuItems (juce::PopupMenu& menu) const
 {
-    menu.addItem (exportMeasurementsMenuItem, exportMeasurementsMenuText());
-    menu.addItem (loadHouseCurveMenuItem, loadHouseCurveMenuText());
+    addFileMenuItem (menu, exportMeasurementsMenuItem, exportMeasurementsMenuText(), false);
+    addFileMenuItem (menu, loadHouseCurveMenuItem, loadHouseCurveMenuText(), false);
+}
+
+const std::vector<TopComponent::Shortcut>& TopComponent::fileMenuShortcuts()
+{
+    static const std::vector<Shortcut> shortcuts {
+        { 3, 's', false },                            // Save Parameter File
+        { 4, 'o', false },                            // Load Parameter File
+        { 1, 's', true },                             // Save Target Curve File
+        { 2, 'o', true },                             // Load Target Curve File
+        { exportMeasurementsMenuItem, 'e', false },
+    };
+    return shortcuts;
+}
+
+juce::KeyPress TopComponent::keyOf (const Shortcut& s)
+{
+    const auto modifiers = juce::ModifierKeys::commandModifier | (s.shift ? juce::ModifierKeys::shiftModifier : 0);
+    return juce::KeyPress ((int) s.letter, juce::ModifierKeys (modifiers), 0);
+}
+
+std::optional<int> TopComponent::fileMenuItemForKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return std::nullopt;
+
+    // With Shift the layout gives the capital letter; with Ctrl some give a
+    // control character, for which the framework passes the key's letter.
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+
+    for (const auto& s : fileMenuShortcuts())
+        if (s.letter == letter && s.shift == mods.isShiftDown())
+            return s.item;
+
+    return std::nullopt;
+}
+
+void TopComponent::addFileMenuItem (juce::PopupMenu& menu, int id, const juce::String& text, bool ticked)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = id;
+    item.isTicked = ticked;
+
+    for (const auto& s : fileMenuShortcuts())
+        if (s.item == id)
+            item.shortcutKeyDescription = keyOf (s).getTextDescriptionWithIcons();
+
+    menu.addItem (std::move (item));
+}
+
+bool TopComponent::isFileMenuReachable() const
+{
+    if (! menuButton->isShowing())
+        return false;
+
+    bool self = false, children = false;
+    menuButton->getInterceptsMouseClicks (self, children);
+    if (! self)
+        return false;
+
+    for (auto* c = menuButton->getParentComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        c->getInterceptsMouseClicks (self, children);
+        if (! children)
+            return false;
+    }
+
+    return true;
+}
+
+bool TopComponent::fileMenuKeyPressed (const juce::KeyPress& key)
+{
+    const auto item = fileMenuItemForKey (key);
+    if (! item)
+        return false;
+
+    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+
+    if (isFileMenuReachable())
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<TopComponent> (this), id = *item]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->fileMenuItemChosen (id);
+                                         });
+    return true;
 }
 
 bool TopComponent::measurementMenuItemChosen (int result)

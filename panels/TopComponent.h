@@ -10,6 +10,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 // The strip across the top: brand header, four unit slots (name label,
 // address button, status icon), "Connect" and the file menu. Its own thread
@@ -84,6 +87,27 @@ public:
     // The file menu as it opens now, and what choosing result from it does.
     juce::PopupMenu createFileMenu() const;
     void fileMenuItemChosen (int result);
+
+    // Keyboard shortcuts of the file menu's items, shown beside them: the
+    // command key (Ctrl, Cmd on a Mac) with a letter, compared as the
+    // character the keyboard layout gives, with or without Shift as listed.
+    // Undo and redo are taken by the undo history's own keys.
+    struct Shortcut
+    {
+        int item;
+        juce::juce_wchar letter;
+        bool shift;
+    };
+    static const std::vector<Shortcut>& fileMenuShortcuts();
+    static std::optional<int> fileMenuItemForKey (const juce::KeyPress& key);
+    static juce::KeyPress keyOf (const Shortcut&);
+
+    // A shortcut chooses its item as a click in the menu would, after the
+    // key event has returned. Not while a text field has the keyboard focus
+    // (the key is the field's), and not while the menu button takes no
+    // clicks (the window is locked): then the key does nothing.
+    bool fileMenuKeyPressed (const juce::KeyPress& key);
+    juce::KeyListener& getFileMenuKeys() noexcept         { return fileMenuKeys; }
 
     static constexpr const char* updaterPath = "/Applications/VarnUpdate.app/Contents/MacOS/VarnUpdate";
 
@@ -170,6 +194,8 @@ private:
     void askUnitInBackground (const juce::String& host);
     void tellAboutForeignSender();
     void showFileMenu();
+    static void addFileMenuItem (juce::PopupMenu& menu, int id, const juce::String& text, bool ticked);
+    bool isFileMenuReachable() const;
     bool waitForReply();
     void pollOnce();
 
@@ -187,6 +213,14 @@ private:
     int netFailCount = 0;
     std::atomic<int> selectedUnit { 0 };
     int lastMenuItem = -1;   // no item ticked until the first choice
+
+    struct FileMenuKeys : public juce::KeyListener
+    {
+        explicit FileMenuKeys (TopComponent& t) : top (t) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return top.fileMenuKeyPressed (key); }
+        TopComponent& top;
+    };
+    FileMenuKeys fileMenuKeys { *this };
     juce::ChildProcess updater;
 
     std::function<void()> discovery;

@@ -11,7 +11,7 @@ PACKAGES=(
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev liblo-dev libpugixml-dev libxdamage-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core python3-matplotlib
   iproute2 procps
   lintian desktop-file-utils appstream librsvg2-bin dpkg-dev file
 )

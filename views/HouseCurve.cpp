@@ -14,8 +14,6 @@ namespace HouseCurve
 
 namespace
 {
-    // House curves are a few hundred lines; a bigger file is not one.
-    constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
     constexpr int maxProblemsShown = 8;
 
     // Smaller than this the editor's scales have no room (it is 698 x 297).
@@ -34,15 +32,48 @@ namespace
     constexpr int pointLeftmostX = 15;      // further left a point is deleted
     constexpr int pointMarginY = 5;         // how close to an edge an end point may be dragged
 
-    std::optional<double> toNumber (juce::String token)
-    {
-        if (token.startsWithChar ('+'))
-            token = token.substring (1);
+    constexpr std::string_view blanks = " \t";
 
-        const auto utf8 = token.toStdString();
+    std::string_view trimmed (std::string_view s)
+    {
+        const auto first = s.find_first_not_of (blanks);
+        if (first == std::string_view::npos)
+            return {};
+        return s.substr (first, s.find_last_not_of (blanks) - first + 1);
+    }
+
+    std::vector<std::string_view> fieldsOf (std::string_view line, std::string_view separators)
+    {
+        std::vector<std::string_view> fields;
+        size_t start = 0;
+        while (start <= line.size())
+        {
+            const auto end = std::min (line.find_first_of (separators, start), line.size());
+            if (const auto field = trimmed (line.substr (start, end - start)); ! field.empty())
+                fields.push_back (field);
+            start = end + 1;
+        }
+        return fields;
+    }
+
+    // The whole token as a number, with decimalMark as its decimal mark.
+    std::optional<double> toNumber (std::string_view token, char decimalMark)
+    {
+        if (! token.empty() && token.front() == '+')
+            token.remove_prefix (1);
+
+        constexpr size_t longest = 64;
+        const char otherMark = decimalMark == '.' ? ',' : '.';
+        if (token.empty() || token.size() > longest || token.find (otherMark) != std::string_view::npos)
+            return std::nullopt;
+
+        char text[longest];
+        std::copy (token.begin(), token.end(), text);
+        std::replace (text, text + token.size(), decimalMark, '.');
+
         double value = 0;
-        const auto* end = utf8.data() + utf8.size();
-        const auto [ptr, ec] = std::from_chars (utf8.data(), end, value);
+        const auto* end = text + token.size();
+        const auto [ptr, ec] = std::from_chars (text, end, value);
 
         if (ec != std::errc() || ptr != end || ! std::isfinite (value))
             return std::nullopt;
@@ -50,19 +81,154 @@ namespace
         return value;
     }
 
-    juce::StringArray tokensOf (const juce::String& line)
+    // "Hz" of "100Hz": letters after a number.
+    std::string_view unitAfterNumber (std::string_view token)
     {
-        juce::StringArray tokens;
-        tokens.addTokens (line, " \t,;", {});
-        tokens.removeEmptyStrings();
-        return tokens;
+        double value = 0;
+        const auto [ptr, ec] = std::from_chars (token.data(), token.data() + token.size(), value);
+        if (ec != std::errc() || ptr == token.data() + token.size())
+            return {};
+
+        const auto rest = token.substr ((size_t) (ptr - token.data()));
+        const auto letters = std::all_of (rest.begin(), rest.end(),
+                                          [] (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+        return letters ? rest : std::string_view();
     }
 
-    juce::String quoted (const juce::String& line)
+    struct Pair
     {
-        constexpr int maxShown = 40;
-        const auto shown = line.length() > maxShown ? line.substring (0, maxShown) + "..." : line;
-        return "\"" + shown + "\"";
+        double frequency = 0, level = 0;
+        bool operator== (const Pair& o) const noexcept { return frequency == o.frequency && level == o.level; }
+        bool operator!= (const Pair& o) const noexcept { return ! operator== (o); }
+    };
+
+    std::optional<Pair> pairOf (const std::vector<std::string_view>& fields, char decimalMark)
+    {
+        if (fields.size() < 2)
+            return std::nullopt;
+
+        const auto frequency = toNumber (fields[0], decimalMark);
+        const auto level = toNumber (fields[1], decimalMark);
+        if (! frequency || ! level)
+            return std::nullopt;
+
+        return Pair { *frequency, *level };
+    }
+
+    juce::String textOf (std::string_view s)
+    {
+        return juce::String::fromUTF8 (s.data(), (int) s.size());
+    }
+
+    juce::String quoted (std::string_view line)
+    {
+        // Cut at a whole character: a long line is shown by its beginning.
+        constexpr size_t maxShown = 40;
+        auto shown = line.substr (0, maxShown);
+        if (line.size() > maxShown)
+            while (! shown.empty() && (((unsigned char) line[shown.size()]) & 0xC0) == 0x80)
+                shown.remove_suffix (1);
+
+        return "\"" + textOf (shown) + (line.size() > shown.size() ? "..." : "") + "\"";
+    }
+
+    juce::String numberText (double v)
+    {
+        return juce::String (v, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    }
+
+    enum class LineKind { sample, skipped, unreadable, ambiguous };
+
+    struct LineResult
+    {
+        LineKind kind = LineKind::skipped;
+        Pair pair;
+        juce::String problem;   // without the "Line N " that begins it
+    };
+
+    juce::String unreadable (const std::vector<std::string_view>& fields, std::string_view line)
+    {
+        for (size_t i = 0; i < std::min<size_t> (2, fields.size()); ++i)
+            if (const auto unit = unitAfterNumber (fields[i]); ! unit.empty())
+                return "cannot be read: " + quoted (fields[i]) + " has \"" + textOf (unit)
+                       + "\" after its number; write plain numbers, the frequency in Hz and the level in dB: " + quoted (line);
+
+        return "cannot be read as a frequency and a level: " + quoted (line);
+    }
+
+    LineResult readLine (std::string_view raw)
+    {
+        const auto line = trimmed (raw);
+        if (line.empty() || line.front() == '*' || line.front() == '#' || line.front() == ';')
+            return {};
+
+        LineResult result;
+        std::optional<Pair> pair;
+
+        if (line.find_first_of (";\t") != std::string_view::npos)
+        {
+            // Spreadsheet fields: a comma is a decimal mark.
+            const auto fields = fieldsOf (line, ";\t");
+            bool commas = false, points = false;
+            for (size_t i = 0; i < std::min<size_t> (2, fields.size()); ++i)
+            {
+                commas = commas || fields[i].find (',') != std::string_view::npos;
+                points = points || fields[i].find ('.') != std::string_view::npos;
+            }
+
+            if (commas && points)
+            {
+                result.kind = LineKind::ambiguous;
+                result.problem = "can be read two ways: its numbers have both \".\" and \",\" in them " + quoted (line)
+                                 + ", so a point may be a decimal mark or a thousands separator; write every number with one "
+                                   "decimal mark and no thousands separator.";
+                return result;
+            }
+
+            pair = pairOf (fields, commas ? ',' : '.');
+            if (! pair)
+            {
+                result.kind = LineKind::unreadable;
+                result.problem = unreadable (fields, line);
+                return result;
+            }
+        }
+        else
+        {
+            const auto byCommas = fieldsOf (line, " ,");
+            const auto pointRead = pairOf (byCommas, '.');
+            const auto commaRead = line.find (',') != std::string_view::npos ? pairOf (fieldsOf (line, " "), ',')
+                                                                               : std::nullopt;
+
+            if (pointRead && commaRead && *pointRead != *commaRead)
+            {
+                result.kind = LineKind::ambiguous;
+                result.problem = "can be read two ways, as " + numberText (pointRead->frequency) + " Hz and "
+                                 + numberText (pointRead->level) + " dB or as " + numberText (commaRead->frequency) + " Hz and "
+                                 + numberText (commaRead->level) + " dB: " + quoted (line)
+                                 + "; where commas are decimal marks, separate the numbers with \";\" or a tab.";
+                return result;
+            }
+
+            pair = pointRead ? pointRead : commaRead;
+            if (! pair)
+            {
+                result.kind = LineKind::unreadable;
+                result.problem = unreadable (byCommas, line);
+                return result;
+            }
+        }
+
+        if (pair->frequency <= 0.0)
+        {
+            result.kind = LineKind::unreadable;
+            result.problem = "has a frequency that is not above 0 Hz: " + quoted (line);
+            return result;
+        }
+
+        result.kind = LineKind::sample;
+        result.pair = *pair;
+        return result;
     }
 
     // Level of the samples at f, linear in log frequency, the end levels
@@ -153,40 +319,47 @@ namespace
 }
 
 //==============================================================================
-Parsed parse (const juce::String& text)
+Parsed parseUtf8 (std::string_view text)
 {
     Parsed parsed;
-    juce::StringArray lines;
-    lines.addLines (text);
+    int lineNumber = 0;
+    size_t start = 0;
 
-    for (int i = 0; i < lines.size(); ++i)
+    while (start < text.size())
     {
-        const auto line = lines[i].trim();
-        const auto lineNumber = juce::String (i + 1);
+        auto end = text.find_first_of ("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
 
-        if (line.isEmpty() || line.startsWithChar ('*') || line.startsWithChar ('#') || line.startsWithChar (';'))
-            continue;
+        const auto result = readLine (text.substr (start, end - start));
+        ++lineNumber;
 
-        const auto tokens = tokensOf (line);
-        const auto frequency = tokens.size() >= 2 ? toNumber (tokens[0]) : std::nullopt;
-        const auto level = tokens.size() >= 2 ? toNumber (tokens[1]) : std::nullopt;
+        start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
 
-        if (! frequency || ! level)
+        switch (result.kind)
         {
-            parsed.problems.add ("Line " + lineNumber + " cannot be read as a frequency and a level: " + quoted (line));
-            continue;
+            case LineKind::skipped: break;
+            case LineKind::sample:  parsed.samples.push_back ({ result.pair.frequency, result.pair.level }); break;
+            case LineKind::ambiguous:
+            case LineKind::unreadable:
+                ++parsed.problemLines;
+                if (result.kind == LineKind::ambiguous)
+                    ++parsed.ambiguousLines;
+                if (parsed.problems.size() < maxProblemsKept)
+                    parsed.problems.add ("Line " + juce::String (lineNumber) + " " + result.problem);
+                break;
         }
-
-        if (*frequency <= 0.0)
-        {
-            parsed.problems.add ("Line " + lineNumber + " has a frequency that is not above 0 Hz: " + quoted (line));
-            continue;
-        }
-
-        parsed.samples.push_back ({ *frequency, *level });
     }
 
     return parsed;
+}
+
+Parsed parse (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    return parseUtf8 (utf8);
 }
 
 double pointX (double frequency, int W) noexcept
@@ -213,14 +386,16 @@ std::optional<Fitted> fit (std::vector<Sample> samples, int W, int H)
                       [] (const Sample& a, const Sample& b) { return a.frequency < b.frequency; });
 
     // Of samples at the same frequency the last one in the file counts.
-    std::vector<Sample> distinct;
-    for (const auto& s : samples)
+    size_t kept = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
     {
-        if (! distinct.empty() && distinct.back().frequency == s.frequency)
-            distinct.back() = s;
+        if (kept > 0 && samples[kept - 1].frequency == samples[i].frequency)
+            samples[kept - 1] = samples[i];
         else
-            distinct.push_back (s);
+            samples[kept++] = samples[i];
     }
+    samples.resize (kept);
+    auto& distinct = samples;
 
     if (distinct.size() < 2)
         return std::nullopt;
@@ -346,6 +521,38 @@ void apply (CurveComponent& editor, const Fitted& fitted)
     editor.repaint();
 }
 
+namespace
+{
+    void addProblems (juce::StringArray& lines, const Parsed& parsed)
+    {
+        for (int i = 0; i < juce::jmin (maxProblemsShown, parsed.problems.size()); ++i)
+            lines.add (parsed.problems[i]);
+
+        if (parsed.problemLines > maxProblemsShown)
+            lines.add ("... and " + juce::String (parsed.problemLines - maxProblemsShown) + " more lines that cannot be read.");
+    }
+
+    // The text as UTF-8: files with a byte order mark of UTF-16 are
+    // converted, a UTF-8 one is left out.
+    std::optional<Parsed> readFile (const juce::File& file)
+    {
+        // Read no further than the bound, should the file grow meanwhile.
+        juce::FileInputStream in (file);
+        juce::MemoryBlock data;
+        if (! in.openedOk() || (juce::int64) in.readIntoMemoryBlock (data, (juce::pointer_sized_int) maxFileBytes + 1) > maxFileBytes)
+            return std::nullopt;
+
+        const auto* bytes = static_cast<const unsigned char*> (data.getData());
+        const auto size = data.getSize();
+
+        if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+            return parse (juce::String::createStringFromData (data.getData(), (int) size));
+
+        const size_t skip = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+        return parseUtf8 (std::string_view (reinterpret_cast<const char*> (bytes) + skip, size - skip));
+    }
+}
+
 LoadResult load (CurveComponent& editor, const juce::File& file)
 {
     LoadResult result;
@@ -359,7 +566,7 @@ LoadResult load (CurveComponent& editor, const juce::File& file)
 
     if (file.getSize() > maxFileBytes)
     {
-        result.message = "The file " + name + " is too large for a house curve: the target curve is unchanged.";
+        result.message = "The file " + name + " is larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB: the target curve is unchanged.";
         return result;
     }
 
@@ -370,10 +577,26 @@ LoadResult load (CurveComponent& editor, const juce::File& file)
         return result;
     }
 
-    const auto parsed = parse (file.loadFileAsString());
-    const auto fitted = fit (parsed.samples, W, H);
+    auto parsed = readFile (file);
+    if (! parsed)
+    {
+        result.message = "The file " + name + " cannot be read: the target curve is unchanged.";
+        return result;
+    }
 
     juce::StringArray lines;
+
+    if (parsed->ambiguousLines > 0)
+    {
+        lines.add ("The file " + name + " has " + juce::String (parsed->ambiguousLines)
+                   + (parsed->ambiguousLines == 1 ? " line" : " lines")
+                   + " that can be read two ways: the target curve is unchanged.");
+        addProblems (lines, *parsed);
+        result.message = lines.joinIntoString ("\n");
+        return result;
+    }
+
+    const auto fitted = fit (std::move (parsed->samples), W, H);
 
     if (! fitted)
     {
@@ -397,16 +620,11 @@ LoadResult load (CurveComponent& editor, const juce::File& file)
             lines.add ("With " + juce::String ((int) fitted->centres.size()) + " points the curve departs from the file by up to "
                        + juce::String (fitted->worstDeviation, 1) + " dB.");
 
-        if (! lines.isEmpty() || ! parsed.problems.isEmpty())
+        if (! lines.isEmpty() || parsed->problemLines > 0)
             lines.add ("Nothing is sent until APPLY CURVE DESIGN.");
     }
 
-    for (int i = 0; i < juce::jmin (maxProblemsShown, parsed.problems.size()); ++i)
-        lines.add (parsed.problems[i]);
-
-    if (parsed.problems.size() > maxProblemsShown)
-        lines.add ("... and " + juce::String (parsed.problems.size() - maxProblemsShown) + " more lines that cannot be read.");
-
+    addProblems (lines, *parsed);
     result.message = lines.joinIntoString ("\n");
     return result;
 }

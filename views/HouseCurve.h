@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "model/XmlFiles.h"
+
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class CurveComponent;
@@ -20,13 +24,25 @@ namespace HouseCurve
     struct Parsed
     {
         std::vector<Sample> samples;    // in file order
-        juce::StringArray problems;     // one sentence per line that cannot be read
+        juce::StringArray problems;     // one sentence per line that cannot be read, the first maxProblemsKept
+        int problemLines = 0;           // all lines that cannot be read
+        int ambiguousLines = 0;         // lines that can be read two ways (among problemLines)
     };
 
-    // Pairs separated by blanks, tabs, commas or semicolons (further columns,
-    // such as a phase, are ignored); lines starting with "*", "#" or ";" and
-    // blank lines are skipped. Numbers use a decimal point.
+    inline constexpr int maxProblemsKept = 64;
+
+    // Pairs of numbers, frequency then level; further columns, such as a
+    // phase, are ignored; lines starting with "*", "#" or ";" and blank lines
+    // are skipped. Where fields are separated by ";" or tabs, a comma in a
+    // number is its decimal mark ("1000;-6,5"); otherwise fields are separated
+    // by blanks or commas and numbers have decimal points. A line that can be
+    // read both ways ("1000 -6,5"), or with both marks in its numbers, is
+    // named as ambiguous. A number is read whole: "100Hz" is no number.
+    Parsed parseUtf8 (std::string_view utf8);
     Parsed parse (const juce::String& text);
+
+    // The largest file read: the bound of every document the app reads.
+    inline constexpr juce::int64 maxFileBytes = XmlFiles::maxDocumentBytes;
 
     // The editor's points for a curve, in its pixel coordinates.
     struct Fitted

@@ -4,6 +4,7 @@
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "model/XmlFiles.h"
+#include "styles/PanelDialogLookAndFeel.h"
 #include "views/FrequencyResponseAndCrossoverComponent.h"
 
 #include <algorithm>
@@ -45,42 +46,21 @@ namespace
     }
 }
 
-double gridLevel (double y, int H) noexcept
-{
-    const auto step = (double) ResponseMath::levelStep (H);
-    return (10.0 * step - y) / step * 10.0;
-}
-
-std::vector<Level> drawnLevels (const std::vector<float>& values, ResponseMath::Rule rule, int W, int H)
+std::vector<Level> measuredLevels (const std::vector<float>& values, ResponseMath::Rule rule)
 {
     std::vector<Level> levels;
     if ((int) values.size() < 2 * ResponseMath::numPoints)
         return levels;
 
-    // The drawn curve itself gives the heights; each of its points belongs
-    // to the next value whose x it has (the view leaves some values out).
-    const auto curve = ResponseMath::buildSpectrumCurve (values, rule, W, H);
-    const auto left = ResponseMath::x100 (W);
-    const auto d = (float) (ResponseMath::x10k (W) - left);
-    int next = 0;
-
-    for (juce::Path::Iterator it (curve); it.next();)
+    for (int i = 0; i < ResponseMath::numPoints; ++i)
     {
-        if (it.elementType != juce::Path::Iterator::startNewSubPath && it.elementType != juce::Path::Iterator::lineTo)
-            continue;
+        const auto frequency = (double) values[(size_t) (ResponseMath::numPoints + i)];
+        const auto level = ResponseMath::levelDb (values[(size_t) i], rule);
 
-        for (; next < ResponseMath::numPoints; ++next)
-        {
-            const auto frequency = (double) values[(size_t) (ResponseMath::numPoints + next)];
-            const auto x = (float) (left + std::log10 (frequency / 100.0) * 0.5 * d);
-
-            if (x == it.x1)
-            {
-                levels.push_back ({ frequency, gridLevel (it.y1, H) });
-                ++next;
-                break;
-            }
-        }
+        // A value of 0 has no level and a frequency of 0 no place on a
+        // logarithmic axis: neither can be written as a number.
+        if (frequency > 0.0 && std::isfinite (frequency) && std::isfinite (level))
+            levels.push_back ({ frequency, level });
     }
 
     std::stable_sort (levels.begin(), levels.end(),
@@ -88,7 +68,7 @@ std::vector<Level> drawnLevels (const std::vector<float>& values, ResponseMath::
     return levels;
 }
 
-std::vector<Curve> readShownCurves (const Shown& shown, int W, int H)
+std::vector<Curve> readShownCurves (const Shown& shown)
 {
     std::vector<Curve> curves;
 
@@ -103,7 +83,7 @@ std::vector<Curve> readShownCurves (const Shown& shown, int W, int H)
         if (! spectrum || ResponseMath::pathIndexFor (source.rule, spectrum->k) != (int) i)
             continue;
 
-        auto levels = drawnLevels (spectrum->values, source.rule, W, H);
+        auto levels = measuredLevels (spectrum->values, source.rule);
         if (! levels.empty())
             curves.push_back ({ source.title, source.stem, std::move (levels) });
     }
@@ -122,16 +102,23 @@ Shown shownInView (const FrequencyResponseAndCrossoverComponent& view)
     return shown;
 }
 
-juce::String frdText (const Curve& curve, const Header& header)
+juce::String frdText (const Curve& curve, const Header& header, Columns columns)
 {
+    const auto withPhase = columns == Columns::withZeroPhase;
+
     juce::MemoryOutputStream text;
     text << "* VELD72 measurement: " << curve.title << "\n"
          << "* Unit: " << (header.unitAddress.isNotEmpty() ? header.unitAddress : juce::String ("none selected")) << "\n"
          << "* Exported: " << timeText (header.time) << "\n"
-         << "* Columns: frequency (Hz), level (dB on the response view's grid), phase (degrees; not measured, 0)\n";
+         << "* Level: dB as the response view draws it, 0 dB at its 0dB grid line\n"
+         << (withPhase ? "* Columns: frequency (Hz), level (dB), phase (degrees); the phase is not measured and written as 0\n"
+                       : "* Columns: frequency (Hz), level (dB); the phase is not measured\n");
 
     for (const auto& l : curve.levels)
-        text << number (l.frequency, 4) << " " << number (l.level, 4) << " 0\n";
+    {
+        text << number (l.frequency, 4) << " " << number (l.level, 4);
+        text << (withPhase ? " 0\n" : "\n");
+    }
 
     return text.toString();
 }
@@ -164,7 +151,12 @@ juce::String csvText (const std::vector<Curve>& curves)
     return text.toString();
 }
 
-Written write (const juce::File& folder, const std::vector<Curve>& curves, const Header& header)
+juce::String folderNameFor (juce::Time t)
+{
+    return "VELD72 export " + t.formatted ("%Y-%m-%d %H-%M-%S");
+}
+
+Written write (const juce::File& parent, const std::vector<Curve>& curves, const Header& header, Columns columns)
 {
     Written written;
 
@@ -174,9 +166,25 @@ Written write (const juce::File& folder, const std::vector<Curve>& curves, const
         return written;
     }
 
-    if (! folder.isDirectory())
+    if (! parent.isDirectory())
     {
-        written.result = juce::Result::fail ("The folder " + folder.getFullPathName() + " does not exist.");
+        written.result = juce::Result::fail ("The folder " + parent.getFullPathName() + " does not exist.");
+        return written;
+    }
+
+    // A folder of its own: files of an earlier export never mix with these.
+    constexpr int maxTries = 100;
+    const auto name = folderNameFor (header.time);
+    for (int n = 1; n <= maxTries && written.folder == juce::File(); ++n)
+    {
+        const auto candidate = parent.getChildFile (n == 1 ? name : name + " (" + juce::String (n) + ")");
+        if (! candidate.exists() && candidate.createDirectory().wasOk())
+            written.folder = candidate;
+    }
+
+    if (written.folder == juce::File())
+    {
+        written.result = juce::Result::fail ("Could not make a folder for the export in " + parent.getFullPathName() + ".");
         return written;
     }
 
@@ -192,10 +200,10 @@ Written write (const juce::File& folder, const std::vector<Curve>& curves, const
     };
 
     for (const auto& c : curves)
-        if (! writeOne (folder.getChildFile (c.stem + ".frd"), frdText (c, header)))
+        if (! writeOne (written.folder.getChildFile (c.stem + ".frd"), frdText (c, header, columns)))
             return written;
 
-    writeOne (folder.getChildFile (csvName), csvText (curves));
+    writeOne (written.folder.getChildFile (csvName), csvText (curves));
     return written;
 }
 
@@ -204,10 +212,91 @@ juce::String nothingMeasuredMessage()
     return "Nothing has been measured yet: there is no curve to export.";
 }
 
+namespace
+{
+    juce::File& lastExportParent()
+    {
+        static juce::File parent;
+        return parent;
+    }
+
+    juce::String chooseFolderText()
+    {
+        return juce::String (juce::CharPointer_UTF8 ("Choose Folder\xe2\x80\xa6"));
+    }
+
+    void exportInto (const juce::File& parent, const std::vector<Curve>& curves, Columns columns)
+    {
+        const auto written = write (parent, curves, { sendCommand.getCurrentIpAddr(), juce::Time::getCurrentTime() }, columns);
+
+        if (written.result.failed())
+        {
+            WarningAlerts::show ("Export Measurements", written.result.getErrorMessage());
+            return;
+        }
+
+        rememberExportParent (parent);
+
+        juce::StringArray names;
+        for (const auto& f : written.files)
+            names.add (f.getFileName());
+
+        UserAlerts::show (UserAlerts::Icon::info, "Export Measurements",
+                          "Written to " + written.folder.getFullPathName() + ":\n" + names.joinIntoString (", "));
+    }
+}
+
+juce::File chooserStartFolder()
+{
+    if (const auto& last = lastExportParent(); last.isDirectory())
+        return last;
+
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+}
+
+void rememberExportParent (const juce::File& parent)
+{
+    lastExportParent() = parent;
+}
+
+namespace
+{
+    // An alert window that keeps the style it is drawn in.
+    class StyledQuestion : public juce::AlertWindow
+    {
+    public:
+        StyledQuestion (const juce::String& title, const juce::String& message)
+            : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon)
+        {
+            setLookAndFeel (&style);
+        }
+
+        ~StyledQuestion() override { setLookAndFeel (nullptr); }
+
+    private:
+        PanelDialogLookAndFeel style;
+    };
+}
+
+std::unique_ptr<juce::AlertWindow> makeColumnsQuestion()
+{
+    auto window = std::make_unique<StyledQuestion> ("Export Measurements",
+                                                    "Each curve goes into a .frd file, all of them into measurements.csv, "
+                                                    "in a new folder named by the date and time inside the folder you choose. "
+                                                    "The phase is not measured.");
+    window->addComboBox (columnsBoxName,
+                         { "Frequency and level (magnitude only)",
+                           "Frequency, level and phase 0 (for tools that need three columns)" },
+                         "Columns:");
+    window->getComboBoxComponent (columnsBoxName)->setSelectedId (1, juce::dontSendNotification);
+    window->addButton (chooseFolderText(), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
 
 void chooseAndExport (const FrequencyResponseAndCrossoverComponent& view)
 {
-    const auto curves = readShownCurves (shownInView (view), view.getWidth(), view.getHeight());
+    auto curves = readShownCurves (shownInView (view));
 
     if (curves.empty())
     {
@@ -215,25 +304,20 @@ void chooseAndExport (const FrequencyResponseAndCrossoverComponent& view)
         return;
     }
 
-    juce::FileChooser chooser ("Export Measurements to",
-                               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
-    if (! chooser.browseForDirectory())
-        return;
+    auto* question = makeColumnsQuestion().release();
+    question->enterModalState (true,
+                               juce::ModalCallbackFunction::create ([question, curves = std::move (curves)] (int result)
+                               {
+                                   const auto columns = question->getComboBoxComponent (columnsBoxName)->getSelectedId() == 2
+                                                            ? Columns::withZeroPhase : Columns::frequencyLevel;
+                                   if (result != 1)
+                                       return;
 
-    const auto written = write (chooser.getResult(), curves, { sendCommand.getCurrentIpAddr(), juce::Time::getCurrentTime() });
-
-    if (written.result.failed())
-    {
-        WarningAlerts::show ("Export Measurements", written.result.getErrorMessage());
-        return;
-    }
-
-    juce::StringArray names;
-    for (const auto& f : written.files)
-        names.add (f.getFileName());
-
-    UserAlerts::show (UserAlerts::Icon::info, "Export Measurements",
-                      "Written to " + chooser.getResult().getFullPathName() + ":\n" + names.joinIntoString (", "));
+                                   juce::FileChooser chooser ("Export Measurements to", chooserStartFolder());
+                                   if (chooser.browseForDirectory())
+                                       exportInto (chooser.getResult(), curves, columns);
+                               }),
+                               true);
 }
 
 }

@@ -5,29 +5,29 @@
 #include "views/ResponseMath.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class FrequencyResponseAndCrossoverComponent;
 
 // "Export Measurements…": the curves of the response view as text files that
-// room measurement and crossover design tools read: one ".frd" per curve
-// (frequency, level, phase) and one ".csv" with all curves side by side. The
-// levels are those the view draws, on the level scale its grid shows.
+// room measurement and crossover design tools read: one ".frd" per curve and
+// one ".csv" with all curves side by side, in a new folder of their own.
+// The levels are the measured values in dB (ResponseMath::levelDb, the scale
+// the view draws with), every measured point at its own frequency.
 namespace MeasurementExport
 {
     struct Level
     {
         double frequency = 0;   // Hz
-        double level = 0;       // dB on the view's grid
+        double level = 0;       // dB, ResponseMath::levelDb
     };
 
-    // dB that the view's level grid gives to a height y (line 10 is 0 dB,
-    // one line step 10 dB).
-    double gridLevel (double y, int H) noexcept;
-
-    // The points of one spectrum file's values that the view draws, with the
-    // grid's level at each, in ascending frequency.
-    std::vector<Level> drawnLevels (const std::vector<float>& values, ResponseMath::Rule rule, int W, int H);
+    // Every point of one spectrum file's values that has a frequency above
+    // 0 Hz and a level, in ascending frequency (points of equal frequency in
+    // file order), whether or not the view's plot reaches it.
+    std::vector<Level> measuredLevels (const std::vector<float>& values, ResponseMath::Rule rule);
 
     struct Curve
     {
@@ -41,7 +41,7 @@ namespace MeasurementExport
 
     // The curves that are shown, read from the spectrum cache files the view
     // reads them from.
-    std::vector<Curve> readShownCurves (const Shown& shown, int W, int H);
+    std::vector<Curve> readShownCurves (const Shown& shown);
 
     // The curves the response view shows right now.
     Shown shownInView (const FrequencyResponseAndCrossoverComponent& view);
@@ -52,21 +52,44 @@ namespace MeasurementExport
         juce::Time time;
     };
 
-    juce::String frdText (const Curve&, const Header&);
+    // Frequency and level, as magnitude-only files are; or with a third
+    // column, the phase, written as 0, for tools that read three columns.
+    enum class Columns { frequencyLevel, withZeroPhase };
+
+    juce::String frdText (const Curve&, const Header&, Columns = Columns::frequencyLevel);
     juce::String csvText (const std::vector<Curve>&);
 
-    // Writes "<stem>.frd" per curve and "measurements.csv" into the folder.
-    // The result names the files written, or why writing failed.
+    // "VELD72 export 2026-11-12 21-30-00": the folder an export made at that
+    // time goes into.
+    juce::String folderNameFor (juce::Time);
+
+    // Makes a new folder inside parent, named by the header's time (with
+    // " (2)", " (3)" ... when that name is taken), and writes "<stem>.frd"
+    // per curve and "measurements.csv" into it. The result names the folder
+    // and the files written, or why writing failed.
     struct Written
     {
         juce::Result result = juce::Result::ok();
+        juce::File folder;
         juce::Array<juce::File> files;
     };
-    Written write (const juce::File& folder, const std::vector<Curve>&, const Header&);
+    Written write (const juce::File& parent, const std::vector<Curve>&, const Header&,
+                   Columns = Columns::frequencyLevel);
 
     juce::String nothingMeasuredMessage();
 
+    // Where the folder chooser starts: the folder of the last export in this
+    // run, else the Music folder.
+    juce::File chooserStartFolder();
+    void rememberExportParent (const juce::File& parent);
+
+    // The question asked before the folder chooser, in the panels' colours:
+    // a box "columns" (item 1 two columns, item 2 three) and the buttons
+    // "Choose Folder…" (result 1) and "Cancel" (0).
+    std::unique_ptr<juce::AlertWindow> makeColumnsQuestion();
+    inline constexpr const char* columnsBoxName = "columns";
+
     // The menu item: nothing measured gives a plain message; otherwise asks
-    // for a folder and writes the files there.
+    // for the columns and a folder and writes the files there.
     void chooseAndExport (const FrequencyResponseAndCrossoverComponent& view);
 }

@@ -159,6 +159,22 @@ std::optional<int> pathIndexFor (Rule rule, int header) noexcept
     return std::nullopt;
 }
 
+double levelDb (float value, Rule rule) noexcept
+{
+    if (rule == Rule::level)
+        return 20.0 * std::log10 (std::abs ((double) value)) + levelFileOffsetDb;
+
+    return ((double) value + leftRightOffset) / pixelsPerDb;
+}
+
+double heightOfLevel (double db, Rule rule, int H) noexcept
+{
+    if (rule == Rule::level)
+        return H - 400.0 - pixelsPerDb * (db - levelFileOffsetDb);
+
+    return leftRightOffset - 55.0 - pixelsPerDb * db;
+}
+
 juce::Path buildSpectrumCurve (const std::vector<float>& v, Rule rule, int W, int H)
 {
     juce::Path curve;
@@ -175,8 +191,7 @@ juce::Path buildSpectrumCurve (const std::vector<float>& v, Rule rule, int W, in
         const auto frequency = (double) v[(size_t) (numPoints + i)];
 
         const auto x = (float) (left + std::log10 (frequency / 100.0) * 0.5 * d);
-        auto y = rule == Rule::level ? (float) H - (2.0f * std::log10 (std::abs (value)) * 25.0f + 400.0f)
-                                     : -55.0f - value;
+        auto y = (float) heightOfLevel (levelDb (value, rule), rule, H);
 
         if (i > 0)
         {

@@ -72,6 +72,22 @@ namespace ResponseMath
     inline constexpr int numPoints = 700;
     inline constexpr int numPaths = 7;   // points 1 to 5, left, right
 
+    // The level of one spectrum value in dB, on the scale the view draws
+    // its curves with: 2.5 pixels a decibel, 0 dB at the grid's "0dB" line
+    // of the fixed window (y = 247.5). A level file's value v is
+    // 20 log10 |v| + levelFileOffsetDb; a left/right file's value v is a
+    // height in pixels below y = -55, (v + leftRightOffset) / 2.5 dB. A value
+    // of 0 has no level (minus infinity).
+    inline constexpr double pixelsPerDb = 2.5;
+    inline constexpr double levelFileOffsetDb = 128.2;   // (400 - 327 + 247.5) / 2.5
+    inline constexpr double leftRightOffset = 302.5;     // 247.5 + 55
+    double levelDb (float value, Rule) noexcept;
+
+    // Where the view draws a level: for the level files
+    // y = H - 400 - 2.5 (dB - levelFileOffsetDb), for the left/right files
+    // y = 247.5 - 2.5 dB, that is y = -55 - v for either value v.
+    double heightOfLevel (double db, Rule, int H) noexcept;
+
     // Which of the seven curves a file with this header number replaces.
     std::optional<int> pathIndexFor (Rule, int headerNumber) noexcept;
 

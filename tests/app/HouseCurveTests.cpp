@@ -10,6 +10,7 @@
 #include "views/HouseCurve.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -54,6 +55,8 @@ namespace
         const char* text;
         std::vector<std::pair<double, double>> samples;
         std::vector<int> problemLines;
+        int ambiguousLines = 0;
+        const char* problemContains = "";   // in the first problem
     };
 
     class HouseCurveParse : public ::testing::TestWithParam<ParseCase> {};
@@ -61,7 +64,7 @@ namespace
     TEST_P (HouseCurveParse, ReadsPairsAndNamesTheLinesItCannotRead)
     {
         const auto& c = GetParam();
-        const auto parsed = HouseCurve::parse (c.text);
+        const auto parsed = HouseCurve::parse (juce::String (c.text));
 
         std::vector<std::pair<double, double>> samples;
         for (const auto& s : parsed.samples)
@@ -69,20 +72,34 @@ namespace
         EXPECT_EQ (samples, c.samples);
 
         ASSERT_EQ (parsed.problems.size(), (int) c.problemLines.size()) << parsed.problems.joinIntoString ("|");
+        EXPECT_EQ (parsed.problemLines, (int) c.problemLines.size());
+        EXPECT_EQ (parsed.ambiguousLines, c.ambiguousLines);
         for (size_t i = 0; i < c.problemLines.size(); ++i)
             EXPECT_TRUE (parsed.problems[(int) i].startsWith ("Line " + juce::String (c.problemLines[i]) + " "))
                 << parsed.problems[(int) i];
+        if (! c.problemLines.empty())
+        {
+            EXPECT_TRUE (parsed.problems[0].contains (juce::CharPointer_UTF8 (c.problemContains))) << parsed.problems[0];
+        }
     }
 
     INSTANTIATE_TEST_SUITE_P (Cases, HouseCurveParse, ::testing::Values (
         ParseCase { "spaces", "100 1.5\n1000 -2\n", { { 100, 1.5 }, { 1000, -2 } }, {} },
         ParseCase { "tabsAndPhase", "100\t1\t45\n200\t2\t-30\n", { { 100, 1 }, { 200, 2 } }, {} },
-        ParseCase { "comma", "100,1\n1000, -0.5\n", { { 100, 1 }, { 1000, -0.5 } }, {} },
-        ParseCase { "semicolon", "100;1\r\n1000;+2\r\n", { { 100, 1 }, { 1000, 2 } }, {} },
+        ParseCase { "tabsDecimalPoints", "100\t1.5\n2000.5\t-0.25\n", { { 100, 1.5 }, { 2000.5, -0.25 } }, {} },
+        ParseCase { "tabsDecimalCommas", "100\t1,5\t45,5\n2000,5\t-0,25\n", { { 100, 1.5 }, { 2000.5, -0.25 } }, {} },
+        ParseCase { "commas", "100,1\n1000, -0.5\n20,3.5,90\n", { { 100, 1 }, { 1000, -0.5 }, { 20, 3.5 } }, {} },
+        ParseCase { "semicolons", "100;1\r\n1000;+2\r\n", { { 100, 1 }, { 1000, 2 } }, {} },
+        ParseCase { "semicolonsDecimalCommas", "1000;-6,5\n20,5 ; 3,25;\n31,5;0\n", { { 1000, -6.5 }, { 20.5, 3.25 }, { 31.5, 0 } }, {} },
+        ParseCase { "ambiguousBlankAndComma", "100 1\n1000 -6,5\n", { { 100, 1 } }, { 2 }, 1, "as 1000 Hz and -6 dB or as 1000 Hz and -6.5 dB" },
+        ParseCase { "ambiguousCommaThenBlank", "1,5 2\n", {}, { 1 }, 1, "\";\" or a tab" },
+        ParseCase { "ambiguousBothMarks", "1.000;-6,5\n2000;-3\n", { { 2000, -3 } }, { 1 }, 1, "both \".\" and \",\"" },
+        ParseCase { "unitsAfterNumbers", "100Hz 3\n200 3dB\n1kHz;2\n500 1\n", { { 500, 1 } }, { 1, 2, 3 }, 0, "\"Hz\" after its number" },
         ParseCase { "commentsAndBlanks", "* a\n# b\n; c\n\n   \n50 3\n", { { 50, 3 } }, {} },
-        ParseCase { "descending", "1000 0\n100 2\n", { { 1000, 0 }, { 100, 2 } }, {} },
-        ParseCase { "malformed", "Freq SPL\n100 1\n200\n300 x\n1,5 2\n0 1\n-10 1\n400 nan\n500 2\n",
-                    { { 100, 1 }, { 1, 5 }, { 500, 2 } }, { 1, 3, 4, 6, 7, 8 } }
+        ParseCase { "descending", "1000 0\n100 2\n20 3\n", { { 1000, 0 }, { 100, 2 }, { 20, 3 } }, {} },
+        ParseCase { "oldMacLineEnds", "100 1\r200 2\r", { { 100, 1 }, { 200, 2 } }, {} },
+        ParseCase { "malformed", "Freq SPL\n100 1\n200\n300 x\n0 1\n-10 1\n400 nan\n500 2\n",
+                    { { 100, 1 }, { 500, 2 } }, { 1, 3, 4, 5, 6, 7 }, 0, "cannot be read as a frequency and a level" }
     ), [] (const auto& info) { return std::string (info.param.name); });
 
     //==========================================================================
@@ -295,5 +312,48 @@ namespace
         EXPECT_TRUE (clamped.message.contains ("1 level lies outside")) << clamped.message;
 
         EXPECT_FALSE (HouseCurve::load (*editor, juce::File ("/nonexistent/house.txt")).changed);
+    }
+
+    TEST_F (HouseCurveLoad, AFileWithALineReadTwoWaysChangesNothing)
+    {
+        const auto before = editor->getPointCentres();
+        const auto result = load ("20 0\n1000 -6,5\n20000 0\n");
+        EXPECT_FALSE (result.changed);
+        EXPECT_TRUE (result.message.contains ("Line 2 can be read two ways")) << result.message;
+        EXPECT_TRUE (result.message.contains ("unchanged")) << result.message;
+        EXPECT_EQ (editor->getPointCentres(), before);
+    }
+
+    TEST_F (HouseCurveLoad, DecimalCommasOfASpreadsheetLoadAsWritten)
+    {
+        ASSERT_TRUE (load ("Frequency;Level\n20;-6,5\n20000;-6,5\n").changed);
+        const auto messages = applyAndReceive();
+        ASSERT_EQ (messages.size(), 2u);
+        for (size_t i = 10; i < 14; ++i)
+            EXPECT_NEAR (messages[1].args[i].f, -6.5f, 1.0f / 16);
+    }
+
+    // Files as large as the documents the app reads are read, and their
+    // points reduced to what the editor takes; larger ones are refused.
+    TEST_F (HouseCurveLoad, LargeFilesUpToTheDocumentBound)
+    {
+        const auto tilt = [] (double f) { return -std::log2 (f / 1000.0); };
+        const auto text = fileOf (tilt, 20.0, 20000.0, 40000);
+        ASSERT_GT (text.getNumBytesAsUTF8(), (size_t) 5 * 1024 * 1024) << "beyond the old bound of 4 MB";
+
+        const auto result = load (text);
+        EXPECT_TRUE (result.changed) << result.message;
+        EXPECT_LE ((int) editor->getPointCentres().size(), HouseCurve::maxPoints);
+
+        juce::TemporaryFile big (".txt");
+        {
+            juce::FileOutputStream out (big.getFile());
+            ASSERT_TRUE (out.openedOk());
+            out << "100 1\n1000 2\n";
+        }
+        std::filesystem::resize_file (big.getFile().getFullPathName().toStdString(), (std::uintmax_t) HouseCurve::maxFileBytes + 1);
+        const auto refused = HouseCurve::load (*editor, big.getFile());
+        EXPECT_FALSE (refused.changed);
+        EXPECT_TRUE (refused.message.contains ("larger than 32 MB")) << refused.message;
     }
 }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "model/CacheFiles.h"
 #include "model/PointCheck.h"
 
 #include "Synthesis.h"
@@ -77,19 +78,98 @@ namespace
         EXPECT_EQ (findings[0].sentence, "Point 3 is 9 dB below the others between 100 Hz and 10 kHz: measure it again?");
     }
 
-    TEST (PointCheck, SmallDeparturesAndTooFewPointsAreNotFlagged)
+    TEST (PointCheck, SmallDeparturesAndASinglePointAreNotFlagged)
     {
         EXPECT_TRUE (PointCheck::check (room (1, Fault { 4, Fault::Kind::offset, -4.0f })).empty());
 
-        auto two = room (1, Fault { 2, Fault::Kind::offset, -20.0f });
-        two.resize (2);
-        EXPECT_TRUE (PointCheck::check (two).empty());
+        auto one = room (1, Fault { 1, Fault::Kind::offset, -20.0f });
+        one.resize (1);
+        EXPECT_TRUE (PointCheck::check (one).empty());
 
         auto three = room (1, Fault { 2, Fault::Kind::offset, -20.0f });
         three.resize (3);
         const auto findings = PointCheck::check (three);
         ASSERT_EQ (findings.size(), 1u);
         EXPECT_EQ (findings[0].point, 2);
+    }
+
+    // Two points: each against the other; the one below is named, in either
+    // order of measuring, and a consistent pair names nothing.
+    struct TwoPointCase
+    {
+        const char* name;
+        int first, second;          // the two points measured
+        std::optional<Fault> fault;
+        int named;                  // 0: none
+        const char* sentenceStart;
+    };
+
+    class PointCheckTwoPoints : public ::testing::TestWithParam<TwoPointCase> {};
+
+    TEST_P (PointCheckTwoPoints, ThePointBelowTheOtherIsNamed)
+    {
+        const auto& c = GetParam();
+        for (int take = 1; take <= 3; ++take)
+        {
+            SCOPED_TRACE (take);
+            const auto all = room (take, c.fault);
+            const std::vector<PointCheck::Spectrum> two { all[(size_t) c.first - 1], all[(size_t) c.second - 1] };
+            const auto findings = PointCheck::check (two);
+
+            if (c.named == 0)
+            {
+                EXPECT_TRUE (findings.empty()) << findings.front().sentence;
+                continue;
+            }
+
+            ASSERT_EQ (findings.size(), 1u);
+            EXPECT_EQ (findings[0].point, c.named);
+            EXPECT_LT (findings[0].deviationDb, 0.0);
+            EXPECT_TRUE (findings[0].sentence.startsWith (c.sentenceStart)) << findings[0].sentence;
+            EXPECT_TRUE (findings[0].sentence.endsWith (": measure it again?")) << findings[0].sentence;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Cases, PointCheckTwoPoints, ::testing::Values (
+        TwoPointCase { "consistent", 1, 2, std::nullopt, 0, "" },
+        TwoPointCase { "consistentFarApart", 1, 5, std::nullopt, 0, "" },
+        TwoPointCase { "secondKnockedOver", 1, 2, Fault { 2, Fault::Kind::offset, -12.0f }, 2, "Point 2 is 12 dB below point 1 between " },
+        TwoPointCase { "firstKnockedOver", 3, 4, Fault { 3, Fault::Kind::offset, -9.0f }, 3, "Point 3 is 9 dB below point 4 between " },
+        TwoPointCase { "otherTooLoud", 1, 2, Fault { 1, Fault::Kind::offset, 12.0f }, 2, "Point 2 is 12 dB below point 1 between " },
+        TwoPointCase { "notch", 2, 5, Fault { 5, Fault::Kind::notch, 1000.0f }, 5, "Point 5 is " }
+    ), [] (const auto& info) { return std::string (info.param.name); });
+
+    // The spectra come from the cache files; a file whose header names
+    // another point than its name is not that point's measurement.
+    TEST (PointCheck, ReadsOnlyFilesWhoseHeaderNamesTheirPoint)
+    {
+        ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
+        const auto write = [] (int file, int header, const std::vector<float>& values)
+        {
+            CacheFiles::Spectrum s;
+            s.k = header;
+            s.n = (int) values.size();
+            s.values = values;
+            ASSERT_TRUE (CacheFiles::writeSpectrum (CacheFiles::spectrumPath (file), s));
+        };
+
+        const auto points = room (1, Fault { 2, Fault::Kind::offset, -12.0f });
+        write (1, 1, points[0].values);
+        write (2, 3, points[1].values);    // point 2's file, but the header says 3
+        write (3, 3, points[2].values);
+
+        const auto read = PointCheck::readPoints ({ 1, 2, 3 });
+        std::vector<int> numbers;
+        for (const auto& s : read)
+            numbers.push_back (s.point);
+        EXPECT_EQ (numbers, (std::vector<int> { 1, 3 }));
+        EXPECT_EQ (read[1].values, points[2].values);
+
+        // Read as point 2 it would be named as far below the others.
+        EXPECT_TRUE (PointCheck::check (read).empty());
+
+        for (const auto n : { 1, 2, 3 })
+            juce::File (CacheFiles::spectrumPath (n)).deleteFile();
     }
 
     TEST (PointCheck, FrequencyTexts)

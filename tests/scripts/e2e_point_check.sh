@@ -54,14 +54,18 @@ expect_line "$OUT" "findings after the points 0"
 expect_line "$OUT" "findings before compute 0"
 expect_line "$OUT" "advice shown no"
 expect_line "$OUT" "exported 8 files"
-python3 "$SRC/tests/support/read_export.py" "$TMP/export-clean" >"$TMP/export.json" \
+EXPORTED=$(sed -n 's/^export folder //p' "$OUT")
+case "$EXPORTED" in "$TMP/export-clean/VELD72 export "*) ok "exported into a new folder" ;; *) fail "export folder '$EXPORTED'" ;; esac
+python3 "$SRC/tests/support/read_export.py" "$EXPORTED" >"$TMP/export.json" \
   && python3 - "$TMP/export.json" <<'PY' && ok "the export reads back: five points, left, right, csv" || fail "the export does not read back"
 import json, sys
 d = json.load(open(sys.argv[1]))
 names = sorted(d["frd"])
 assert names == sorted(["point%d.frd" % k for k in range(1, 6)] + ["left.frd", "right.frd"]), names
 for name, f in d["frd"].items():
-    assert len(f["rows"]) >= 600, (name, len(f["rows"]))
+    assert len(f["rows"]) == 700, (name, len(f["rows"]))
+    assert all(len(r) == 2 for r in f["rows"]), name
+    assert any("phase is not measured" in c for c in f["comments"]), f["comments"]
     assert any("10.72.0.2" in c for c in f["comments"]), f["comments"]
     freqs = [r[0] for r in f["rows"]]
     assert freqs == sorted(freqs)

@@ -7,7 +7,6 @@
 //   veld72-app-driver select [--unit ADDRESS] [--bad-unit TEXT]... [--run-ms MS]
 //   veld72-app-driver lossy [--seconds S] [--speed N]
 //   veld72-app-driver pointcheck [--speed N] [--timeout-ms MS] [--export DIR] [--snapshots DIR]
-//   veld72-app-driver plotexport --export DIR --view PNG --out PNG
 //
 // With --unit the unit is added by its typed address (as "Add Unit by
 // Address" does) instead of found by "Connect". Typed addresses are kept in
@@ -33,11 +32,7 @@
 // "Compute"; it prints the points the check names ("flagged N" and the
 // sentence) after the points and again after "Compute", and whether
 // "Compute" ran. With --export it writes the measurements into DIR as
-// "Export Measurements…" does.
-//
-// "plotexport" plots the exported ".frd" files of DIR on axes of its own
-// (log frequency, level) from nothing but the files, and puts the plot next
-// to the response view's picture in one PNG.
+// "Export Measurements…" does (into a new folder inside DIR).
 
 #include "app/Allocator.h"
 #include "app/Fonts.h"
@@ -49,7 +44,6 @@
 #include "app/WindowPanels.h"
 #include "panels/ParameterLoad.h"
 #include "views/CurveFile.h"
-#include "views/HouseCurve.h"
 #include "views/MeasurementExport.h"
 
 #include <iostream>
@@ -670,10 +664,10 @@ namespace
         {
             const juce::File folder (exportDir);
             folder.createDirectory();
-            const auto curvesShown = MeasurementExport::readShownCurves (MeasurementExport::shownInView (view),
-                                                                         view.getWidth(), view.getHeight());
+            const auto curvesShown = MeasurementExport::readShownCurves (MeasurementExport::shownInView (view));
             const auto written = MeasurementExport::write (folder, curvesShown,
                                                            { sendCommand.getCurrentIpAddr(), juce::Time::getCurrentTime() });
+            printLine ("export folder " + written.folder.getFullPathName());
             printLine ("exported " + juce::String (written.files.size()) + " files"
                        + (written.result.failed() ? " (" + written.result.getErrorMessage() + ")" : juce::String()));
         }
@@ -688,107 +682,6 @@ namespace
 
         printLine ("alerts " + juce::String (alertCount));
         return 0;
-    }
-}
-
-namespace
-{
-    int plotExport (const juce::StringArray& args)
-    {
-        const juce::File folder (optionText (args, "--export", {}));
-        const auto viewImage = juce::ImageFileFormat::loadFrom (juce::File (optionText (args, "--view", {})));
-        const juce::File out (optionText (args, "--out", {}));
-
-        struct Plotted { juce::String name; juce::Colour colour; std::vector<HouseCurve::Sample> samples; };
-        const std::pair<const char*, juce::Colour> files[] = {
-            { "point1", juce::Colours::darkgrey }, { "point2", juce::Colours::grey },
-            { "point3", juce::Colours::lightslategrey }, { "point4", juce::Colours::lightgrey },
-            { "point5", juce::Colours::white }, { "left", juce::Colours::green }, { "right", juce::Colours::greenyellow } };
-
-        std::vector<Plotted> plotted;
-        double lowest = 1.0e9, highest = -1.0e9;
-        for (const auto& [name, colour] : files)
-        {
-            const auto parsed = HouseCurve::parse (folder.getChildFile (juce::String (name) + ".frd").loadFileAsString());
-            if (parsed.samples.empty())
-                continue;
-            for (const auto& s : parsed.samples)
-            {
-                lowest = juce::jmin (lowest, s.level);
-                highest = juce::jmax (highest, s.level);
-            }
-            plotted.push_back ({ name, colour, parsed.samples });
-        }
-
-        if (plotted.empty() || ! viewImage.isValid() || out.getFullPathName().isEmpty())
-        {
-            printLine ("plotexport: nothing to plot");
-            return 1;
-        }
-
-        // The range of the view's grid (-20 dB at its bottom line, 100 dB at
-        // its top), widened when the files go beyond it.
-        const auto bottomDb = juce::jmin (-20.0, std::floor (lowest / 10.0) * 10.0);
-        const auto topDb = juce::jmax (100.0, std::ceil (highest / 10.0) * 10.0);
-        const int gap = 20, plotW = viewImage.getWidth(), plotH = viewImage.getHeight();
-        const juce::Rectangle<float> area (50.0f, 10.0f, (float) plotW - 70.0f, (float) plotH - 45.0f);
-        const auto xOf = [&] (double f) { return area.getX() + area.getWidth() * (float) (std::log10 (f / 20.0) / 3.0); };
-        const auto yOf = [&] (double db) { return area.getBottom() - area.getHeight() * (float) ((db - bottomDb) / (topDb - bottomDb)); };
-
-        juce::Image image (juce::Image::RGB, plotW * 2 + gap, plotH + 24, true);
-        juce::Graphics g (image);
-        g.fillAll (juce::Colours::white);
-        g.drawImageAt (viewImage, 0, 24);
-        g.setColour (juce::Colours::black);
-        g.setFont (13.0f);
-        g.drawText ("The response view", 0, 2, plotW, 20, juce::Justification::centred);
-        g.drawText ("The exported .frd files, plotted from the files alone", plotW + gap, 2, plotW, 20, juce::Justification::centred);
-
-        g.setOrigin (plotW + gap, 24);
-        g.setColour (juce::Colour (0xFF172B3F));
-        g.fillRect (0, 0, plotW, plotH);
-        g.setFont (10.0f);
-        for (const auto f : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
-        {
-            g.setColour (juce::Colours::grey.withAlpha (0.4f));
-            g.drawVerticalLine ((int) xOf (f), area.getY(), area.getBottom());
-            g.setColour (juce::Colours::grey);
-            g.drawText (f >= 1000.0 ? juce::String ((int) (f / 1000.0)) + "k" : juce::String ((int) f),
-                        (int) xOf (f) - 20, (int) area.getBottom() + 4, 40, 12, juce::Justification::centred);
-        }
-        for (auto db = bottomDb; db <= topDb + 0.01; db += 10.0)
-        {
-            g.setColour (juce::Colours::grey.withAlpha (0.4f));
-            g.drawHorizontalLine ((int) yOf (db), area.getX(), area.getRight());
-            g.setColour (juce::Colours::grey);
-            g.drawText (juce::String ((int) db) + "dB", 2, (int) yOf (db) - 6, 44, 12, juce::Justification::centredRight);
-        }
-        g.drawText ("Hz", (int) area.getRight() - 20, (int) area.getBottom() + 18, 30, 12, juce::Justification::centred);
-
-        for (const auto& c : plotted)
-        {
-            juce::Path p;
-            bool started = false;
-            for (const auto& s : c.samples)
-            {
-                if (s.frequency < 20.0 || s.frequency > 20000.0)
-                    continue;
-                const juce::Point<float> at (xOf (s.frequency), yOf (s.level));
-                if (started)
-                    p.lineTo (at);
-                else
-                    p.startNewSubPath (at);
-                started = true;
-            }
-            g.setColour (c.colour);
-            g.strokePath (p, juce::PathStrokeType (1.0f));
-        }
-
-        out.deleteFile();
-        juce::FileOutputStream stream (out);
-        const bool written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-        printLine ("plotexport " + juce::String (written ? "wrote " : "could not write ") + out.getFullPathName());
-        return written ? 0 : 1;
     }
 }
 
@@ -826,15 +719,12 @@ int main (int argc, char** argv)
         result = lossy (args);
     else if (args[0] == "pointcheck")
         result = pointCheck (args);
-    else if (args[0] == "plotexport")
-        result = plotExport (args);
     else
         std::cerr << "usage: veld72-app-driver measure --snapshots DIR [--speed N] [--timeout-ms MS] [--unit ADDRESS]\n"
                      "       veld72-app-driver soak --seconds S [--speed N] [--folder DIR] [--unit ADDRESS]\n"
                      "       veld72-app-driver select [--unit ADDRESS] [--bad-unit TEXT]... [--run-ms MS]\n"
                      "       veld72-app-driver lossy [--seconds S] [--speed N]\n"
-                     "       veld72-app-driver pointcheck [--speed N] [--timeout-ms MS] [--export DIR] [--snapshots DIR]\n"
-                     "       veld72-app-driver plotexport --export DIR --view PNG --out PNG" << std::endl;
+                     "       veld72-app-driver pointcheck [--speed N] [--timeout-ms MS] [--export DIR] [--snapshots DIR]" << std::endl;
 
     UserAlerts::setPresenter ({});
     return result;
