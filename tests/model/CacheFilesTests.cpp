@@ -3,6 +3,8 @@
 
 #include "model/CacheFiles.h"
 
+#include <cstdlib>
+
 using ::testing::ElementsAre;
 
 namespace
@@ -15,7 +17,11 @@ namespace
         void SetUp() override
         {
             const auto dir = CacheFiles::getCacheDirectory();
+           #if defined (_WIN32)
+            ASSERT_NE (std::getenv ("VELD72_TEST_PRIVATE_MUSIC"), nullptr) << "not the tests' own Wine prefix";
+           #else
             ASSERT_TRUE (dir.getFullPathName().startsWith ("/tmp/veld72-test-home-")) << "not the test's own home";
+           #endif
             dir.deleteRecursively();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
         }

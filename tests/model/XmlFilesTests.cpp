@@ -3,8 +3,10 @@
 
 #include "model/XmlFiles.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#if ! defined (_WIN32)
+ #include <csignal>
+ #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -432,8 +434,9 @@ namespace
         EXPECT_TRUE (XmlFiles::writeDocumentSafely (document, dir.getChildFile ("missing").getChildFile ("b.curve")).failed());
         EXPECT_TRUE (XmlFiles::writeDocumentSafely (document, dir.getChildFile ("folder")).failed());
 
+       #if ! defined (_WIN32)
         // A file size limit makes the write come up short without any error
-        // from the stream, as a full disk does.
+        // from the stream, as a full disk does (POSIX only).
         rlimit previous {};
         ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
         const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
@@ -448,6 +451,7 @@ namespace
 
         EXPECT_TRUE (result.failed());
         EXPECT_THAT (result.getErrorMessage().toStdString(), ::testing::HasSubstr ("disk full"));
+       #endif
         EXPECT_EQ (target.loadFileAsString(), "old");
         EXPECT_EQ (filesInDir(), juce::StringArray ("a.curve", "folder", "plain"));
     }
