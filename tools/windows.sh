@@ -76,11 +76,11 @@ deps_stamp() {
 
 build_deps() {
   local stamp
+  ensure_deb_src
   stamp="$(deps_stamp)"
   if [ -f "$DEPS/built" ] && [ "$(cat "$DEPS/built")" = "$stamp" ]; then
     return
   fi
-  ensure_deb_src
   rm -rf "$DEPS"
   mkdir -p "$DEPS/src" "$DEPS/build"
   log "fetching Debian's sources of libpng, libjpeg-turbo and pugixml"

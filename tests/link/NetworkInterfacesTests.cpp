@@ -57,7 +57,7 @@ TEST (NetworkInterfaces, ListsEthernetWithItsBroadcastButNeverAPointToPointLink)
         GTEST_SKIP() << "makes interfaces in a private network namespace only";
 
     ASSERT_EQ (std::system ("ip link add vnif0 type veth peer name vnif1 && ip link set vnif0 up && ip link set vnif1 up"
-                            " && ip addr add 10.61.0.1/24 dev vnif0"
+                            " && ip addr add 10.61.0.1/24 brd + dev vnif0"
                             " && ip tuntap add dev vnif2 mode tun && ip addr add 10.62.0.1 peer 10.62.0.2 dev vnif2"
                             " && ip link set vnif2 up"), 0);
 
