@@ -65,6 +65,12 @@ timeout 600 wine wineboot --init >"$TMP/wineboot.log" 2>&1 || { cat "$TMP/winebo
 timeout 120 wineserver -w || true
 ok "Wine prefix made"; took "$T"
 DRIVE_C="$WINEPREFIX/drive_c"
+# Wine links the user's Music and Documents folders to HOME; on Windows they
+# are folders of their own.
+for folder in Music Documents; do
+  link="$DRIVE_C/users/$(id -un)/$folder"
+  if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+done
 
 echo "-- the test programs under Wine"
 for program in model link windows; do
@@ -125,6 +131,10 @@ if veld72_find_window 600 "$veld72_main_title"; then
       | awk -F'[(),]' 'NR > 1 { r = $3 + 0; g = $4 + 0; b = $5 + 0; if (g > 150 && g > r + 40 && g > b + 40) n++ } END { print n + 0 }'
   }
   [ "$(greens)" -eq 0 ] && ok "status icon 1 not green before selection" || fail "status icon 1 green before selection"
+  # The app asks the unit given with --unit at start: then slot 1 holds it.
+  for _ in $(seq 300); do tr -d '\r' <"$UNITLOG" | grep -q "^recv GetIPAddr" && break; sleep 0.1; done
+  tr -d '\r' <"$UNITLOG" | grep -q "^send discovery reply '127.0.0.1'" && ok "the app asked the unit given with --unit" \
+    || fail "the app did not ask the unit given with --unit"
   sleep 1
   xdotool mousemove --window "$WIN" $(( LEFT + 1 + 370 + 41 )) $(( TOP + 1 + 30 + 10 )) click 1
   for _ in $(seq 100); do [ "$(grep -c '^send OK' "$UNITLOG")" -ge 2 ] && break; sleep 0.1; done

@@ -5,6 +5,7 @@
 #include "link/Globals.h"
 #include "link/OscRead.h"
 #include "link/Receiver.h"
+#include "support/CacheDirectory.h"
 #include "support/UdpCapture.h"
 
 #include <atomic>
@@ -81,7 +82,7 @@ namespace
     protected:
         void SetUp() override
         {
-            CacheFiles::getCacheDirectory().deleteRecursively();
+            clearCacheDirectory();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
             sendCommand.setCurrentIpAddr ({});
             waitAbleEvent.reset();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/CacheFiles.h"
+#include "support/CacheDirectory.h"
 
 #include <cstdlib>
 
@@ -22,7 +23,7 @@ namespace
            #else
             ASSERT_TRUE (dir.getFullPathName().startsWith ("/tmp/veld72-test-home-")) << "not the test's own home";
            #endif
-            dir.deleteRecursively();
+            clearCacheDirectory();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
         }
 

@@ -3,6 +3,7 @@
 #include "link/Globals.h"
 #include "model/CacheFiles.h"
 #include "panels/ParameterDocument.h"
+#include "support/CacheDirectory.h"
 
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace
 
 TEST (WindowsParameterFile, ASaveOfAFixedStateMatchesTheGoldenFileOfTheLinuxBuild)
 {
-    CacheFiles::getCacheDirectory().deleteRecursively();
+    clearCacheDirectory();
     ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
     allValue.deleteAllChildElements();
     const auto dir = juce::File::createTempFile ("parameters");
