@@ -1,14 +1,13 @@
 #include "link/Discovery.h"
 
 #include "link/Command.h"
+#include "link/DatagramRead.h"
+#include "link/NetworkInterfaces.h"
 #include "link/UserAlerts.h"
 
 #if JUCE_WINDOWS
  #include <winsock2.h>
 #else
- #include <arpa/inet.h>
- #include <ifaddrs.h>
- #include <net/if.h>
  #include <netinet/in.h>
  #include <sys/socket.h>
 #endif
@@ -79,39 +78,9 @@ juce::StringArray Discovery::interfaceBroadcastAddresses()
 {
     juce::StringArray addresses;
 
-   #if ! JUCE_WINDOWS
-    ifaddrs* list = nullptr;
-    if (::getifaddrs (&list) != 0)
-        return addresses;
-
-    const auto hostOrder = [] (const sockaddr* a) -> juce::uint32
-    {
-        if (a == nullptr || a->sa_family != AF_INET)
-            return 0;
-        return ntohl (reinterpret_cast<const sockaddr_in*> (a)->sin_addr.s_addr);
-    };
-
-    for (auto* ifa = list; ifa != nullptr; ifa = ifa->ifa_next)
-    {
-        const auto flags = ifa->ifa_flags;
-        if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_INET || ifa->ifa_netmask == nullptr
-            || (flags & IFF_UP) == 0 || (flags & IFF_BROADCAST) == 0 || (flags & IFF_LOOPBACK) != 0)
-            continue;
-
-        const auto broadcast = directedBroadcast (hostOrder (ifa->ifa_addr), hostOrder (ifa->ifa_netmask),
-                                                  hostOrder (ifa->ifa_broadaddr));
-        if (! broadcast)
-            continue;
-
-        in_addr to {};
-        to.s_addr = htonl (*broadcast);
-        char text[INET_ADDRSTRLEN] {};
-        if (::inet_ntop (AF_INET, &to, text, sizeof (text)) != nullptr)
-            addresses.addIfNotAlreadyThere (text);
-    }
-
-    ::freeifaddrs (list);
-   #endif
+    for (const auto& a : NetworkInterfaces::broadcastCapable())
+        if (const auto broadcast = directedBroadcast (a.address, a.netmask, a.broadcast))
+            addresses.addIfNotAlreadyThere (NetworkInterfaces::toText (*broadcast));
 
     return addresses;
 }
@@ -124,7 +93,7 @@ void Discovery::collectReplies (juce::DatagramSocket& socket, int polls, juce::u
 
     const auto readOne = [&]
     {
-        const auto n = socket.read (buffer, replySize, false, sender, senderPort);
+        const auto n = DatagramRead::read (socket, buffer, replySize, sender, senderPort);
         if (n == replySize)
             found.add (buffer, n, sender);
         return n;

@@ -1,6 +1,7 @@
 #include "link/Receiver.h"
 
 #include "link/UserAlerts.h"
+#include "link/DatagramRead.h"
 #include "link/Globals.h"
 #include "link/OscWire.h"
 
@@ -31,7 +32,7 @@ public:
 
             juce::String senderAddress;
             int senderPort = 0;
-            const auto bytesRead = socket.read (buffer.getData(), bufferSize, false, senderAddress, senderPort);
+            const auto bytesRead = DatagramRead::read (socket, buffer.getData(), bufferSize, senderAddress, senderPort);
             if (bytesRead > 0)
                 receiver.receiveDatagram (buffer.getData(), (std::size_t) bytesRead, senderAddress);
         }

@@ -1,4 +1,5 @@
 #include "model/CacheFiles.h"
+#include "model/PlatformFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +35,7 @@ juce::String spectrumPath (int number)
 
 FileHandle openFile (const juce::String& fullPath, const char* mode)
 {
-    return FileHandle (std::fopen (fullPath.toRawUTF8(), mode));
+    return FileHandle (PlatformFiles::open (fullPath, mode));
 }
 
 std::uint32_t wordFromBytes (const std::uint8_t* b) noexcept
@@ -198,7 +199,7 @@ WriteResult replaceFile (const juce::String& fullPath, const void* data, std::si
     if (holdsExactly (fullPath, data, size))
     {
         f.reset();
-        std::remove (replacement.toRawUTF8());
+        PlatformFiles::remove (replacement);
         touch (fullPath);
         return WriteResult::replaced;
     }
@@ -206,10 +207,10 @@ WriteResult replaceFile (const juce::String& fullPath, const void* data, std::si
     const bool allWritten = size == 0 || std::fwrite (data, 1, size, f.get()) == size;
     const bool closed = std::fclose (f.release()) == 0;
 
-    if (allWritten && closed && std::rename (replacement.toRawUTF8(), fullPath.toRawUTF8()) == 0)
+    if (allWritten && closed && PlatformFiles::replace (replacement, fullPath))
         return WriteResult::replaced;
 
-    std::remove (replacement.toRawUTF8());
+    PlatformFiles::remove (replacement);
     return WriteResult::incomplete;
 }
 
@@ -374,9 +375,9 @@ bool StreamFile::close()
         return true;
 
     const bool closed = std::fclose (file.release()) == 0;
-    const bool ok = closed && ! failed && std::rename (part.toRawUTF8(), target.toRawUTF8()) == 0;
+    const bool ok = closed && ! failed && PlatformFiles::replace (part, target);
     if (! ok)
-        std::remove (part.toRawUTF8());
+        PlatformFiles::remove (part);
 
     written = 0;
     failed = false;
@@ -389,7 +390,7 @@ void StreamFile::discard()
         return;
 
     file.reset();
-    std::remove (part.toRawUTF8());
+    PlatformFiles::remove (part);
     written = 0;
     failed = false;
 }

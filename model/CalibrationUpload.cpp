@@ -1,4 +1,5 @@
 #include "model/CalibrationUpload.h"
+#include "model/PlatformFiles.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,7 +23,7 @@ namespace CalibrationUpload
 
 std::optional<juce::MemoryBlock> readWholeFile (const juce::File& file)
 {
-    const std::unique_ptr<std::FILE, FileCloser> f (std::fopen (file.getFullPathName().toRawUTF8(), "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> f (PlatformFiles::open (file.getFullPathName(), "rb"));
     if (f == nullptr)
         return std::nullopt;
 

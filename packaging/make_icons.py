@@ -3,7 +3,9 @@
 target response curve with its draggable points, as the curve editor shows
 one. Writes icons/org.veld72.veld72.svg next to this script and renders it
 with rsvg-convert (Debian package librsvg2-bin) into the sizes desktops use,
-icons/<size>/org.veld72.veld72.png. The output is the same on every run."""
+icons/<size>/org.veld72.veld72.png, and puts the sizes Windows uses into one
+icon file, icons/org.veld72.veld72.ico, with ImageMagick's convert (Debian
+package imagemagick). The output is the same on every run."""
 
 import math
 import os
@@ -12,6 +14,7 @@ import sys
 
 APP_ID = "org.veld72.veld72"
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+ICO_SIZES = (16, 24, 32, 48, 64, 256)
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "icons")
 
@@ -71,6 +74,12 @@ def main():
                             "--output", os.path.join(folder, APP_ID + ".png"), scalable], check=True)
         except FileNotFoundError:
             sys.exit("rsvg-convert not found: install librsvg2-bin (tools/setup.sh does)")
+
+    pngs = [os.path.join(OUT, str(size), APP_ID + ".png") for size in ICO_SIZES]
+    try:
+        subprocess.run(["convert"] + pngs + ["-strip", os.path.join(OUT, APP_ID + ".ico")], check=True)
+    except FileNotFoundError:
+        sys.exit("convert not found: install imagemagick (tools/setup.sh does)")
 
 
 if __name__ == "__main__":

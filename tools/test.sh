@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the suite, the Debian package built
-# and checked (tools/package.sh --check), the suite again under
+# and checked (tools/package.sh --check), the Windows build with its
+# installer and zip checked under Wine (tools/windows-test.sh), the suite again under
 # AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer,
 # and each fuzz target for a bounded time.
 #   VELD72_FUZZ_SECONDS   seconds per fuzz target (default 30)
-#   VELD72_QUICK=1        the plain suite and the package only
+#   VELD72_QUICK=1        the plain suite, the package and the Windows build only
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELD72_BUILD_DIR:-$ROOT/build}"
@@ -15,6 +16,7 @@ status=0
 # display number of its own, so none shares a port or a file with another.
 (cd "$BUILD" && ctest --output-on-failure --timeout 600 -j2) || status=1
 bash "$ROOT/tools/package.sh" --check || status=1
+bash "$ROOT/tools/windows-test.sh" || status=1
 
 if [ "${VELD72_QUICK:-0}" != "1" ]; then
   bash "$ROOT/tools/sanitize.sh" address || status=1

@@ -4,6 +4,7 @@
 #include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "link/Receiver.h"
+#include "support/CacheDirectory.h"
 #include "support/UdpCapture.h"
 
 #include <atomic>
@@ -80,7 +81,7 @@ namespace
     protected:
         void SetUp() override
         {
-            CacheFiles::getCacheDirectory().deleteRecursively();
+            clearCacheDirectory();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
             sendCommand.setCurrentIpAddr ({});
             waitAbleEvent.reset();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/CacheDirectory.h"
 #include "support/ReceiverTestSupport.h"
 #include "model/CacheFiles.h"
 #include "link/Command.h"
@@ -223,7 +224,7 @@ TEST (ReportDispatch, WithoutPanelsOnlyTheStreamAndTheWaitsAreServed)
 
 TEST (ReportDispatch, BlockReportsReadTheirCacheFiles)
 {
-    CacheFiles::getCacheDirectory().deleteRecursively();
+    clearCacheDirectory();
     ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
 
     Dispatch d;

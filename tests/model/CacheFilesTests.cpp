@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "model/CacheFiles.h"
+#include "support/CacheDirectory.h"
+
+#include <cstdlib>
 
 using ::testing::ElementsAre;
 
@@ -15,8 +18,12 @@ namespace
         void SetUp() override
         {
             const auto dir = CacheFiles::getCacheDirectory();
+           #if defined (_WIN32)
+            ASSERT_NE (std::getenv ("VELD72_TEST_PRIVATE_MUSIC"), nullptr) << "not the tests' own Wine prefix";
+           #else
             ASSERT_TRUE (dir.getFullPathName().startsWith ("/tmp/veld72-test-home-")) << "not the test's own home";
-            dir.deleteRecursively();
+           #endif
+            clearCacheDirectory();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
         }
 

@@ -3,11 +3,14 @@
 
 #include "model/XmlFiles.h"
 
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#if ! defined (_WIN32)
+ #include <csignal>
+ #include <sys/resource.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -391,6 +394,7 @@ namespace
         dir.deleteRecursively();
     }
 
+   #if ! defined (_WIN32)
     // A field of /proc/self/status in kB, or -1.
     long statusKilobytes (const std::string& field)
     {
@@ -420,8 +424,9 @@ namespace
     // present size, so that nothing the test process did before counts.
     TEST (XmlFiles, TheLargestFileOfEmptyElementsRaisesThePeakByAtMostFourTimesItsSize)
     {
-        if (underAddressSanitizer())
-            GTEST_SKIP() << "the sanitizer's allocator holds memory of its own";
+        // The sanitizer's allocator holds memory of its own: there the file
+        // is still refused, but the peak is not the reader's alone.
+        const auto peakIsTheReaders = ! underAddressSanitizer();
 
         const auto file = juce::File::createTempFile ("empty-elements.xml");
         {
@@ -468,9 +473,12 @@ namespace
             GTEST_SKIP() << "the kernel cannot reset the peak resident size";
 
         EXPECT_EQ (report[2], 1) << "refused as too large";
+        if (! peakIsTheReaders)
+            return;
         const auto growth = (juce::int64) (report[1] - report[0]) * 1024;
         EXPECT_LE (growth, 4 * size) << "peak grew by " << growth / (1024 * 1024) << " MiB for a file of " << size / (1024 * 1024) << " MiB";
     }
+   #endif
 
     //==========================================================================
     class SafeWrite : public ::testing::Test
@@ -526,8 +534,9 @@ namespace
         EXPECT_TRUE (XmlFiles::writeDocumentSafely (document, dir.getChildFile ("missing").getChildFile ("b.curve")).failed());
         EXPECT_TRUE (XmlFiles::writeDocumentSafely (document, dir.getChildFile ("folder")).failed());
 
+       #if ! defined (_WIN32)
         // A file size limit makes the write come up short without any error
-        // from the stream, as a full disk does.
+        // from the stream, as a full disk does (POSIX only).
         rlimit previous {};
         ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
         const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
@@ -542,6 +551,7 @@ namespace
 
         EXPECT_TRUE (result.failed());
         EXPECT_THAT (result.getErrorMessage().toStdString(), ::testing::HasSubstr ("disk full"));
+       #endif
         EXPECT_EQ (target.loadFileAsString(), "old");
         EXPECT_EQ (filesInDir(), juce::StringArray ("a.curve", "folder", "plain"));
     }

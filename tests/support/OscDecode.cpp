@@ -1,6 +1,10 @@
 #include "support/OscDecode.h"
 
-#include <lo/lo.h>
+#if defined (_WIN32)
+ #include "OscCodec.h"   // the virtual unit's own
+#else
+ #include <lo/lo.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +44,28 @@ std::string DecodedMessage::describe() const
     }
     return out.str();
 }
+
+#if defined (_WIN32)
+
+// liblo is not built for Windows: there the virtual unit's own codec, which
+// shares no code with the application's, decodes instead.
+std::optional<DecodedMessage> decodeWithLiblo (const std::vector<std::uint8_t>& datagram)
+{
+    const auto m = unit::osc::decode (datagram.data(), datagram.size());
+    if (! m)
+        return std::nullopt;
+
+    DecodedMessage d;
+    d.path = m->address;
+    for (const auto& arg : m->args)
+    {
+        d.types += arg.type;
+        d.args.push_back ({ arg.type, arg.i, arg.f, arg.s, arg.blob });
+    }
+    return d;
+}
+
+#else
 
 std::optional<DecodedMessage> decodeWithLiblo (const std::vector<std::uint8_t>& datagram)
 {
@@ -83,6 +109,8 @@ std::optional<DecodedMessage> decodeWithLiblo (const std::vector<std::uint8_t>& 
     lo_message_free (m);
     return d;
 }
+
+#endif
 
 std::vector<std::string> describeAll (const std::vector<std::vector<std::uint8_t>>& datagrams)
 {

@@ -4,9 +4,36 @@
 #include "link/UserAlerts.h"
 #include "styles/AlertWindows.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#if ! defined (_WIN32)
+ #include <unistd.h>
+#endif
 
+#if defined (_WIN32)
+// On Windows the Music folder comes from the shell, not from HOME: the test
+// programs run only under Wine in a prefix of their own (tools/windows-test.sh
+// makes it and says so in VELD72_TEST_PRIVATE_MUSIC), one at a time, so the
+// cache files of a user's Music folder are never touched by a test.
+int main (int argc, char** argv)
+{
+    if (std::getenv ("VELD72_TEST_PRIVATE_MUSIC") == nullptr)
+    {
+        std::fputs ("the tests run only in a Wine prefix of their own: tools/windows-test.sh\n", stderr);
+        return 2;
+    }
+
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInit;
+        UserAlerts::setPresenter (AlertWindows::show);
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+        UserAlerts::setPresenter ({});
+    }
+    return result;
+}
+#else
 // Each test process gets a home folder of its own, so the cache files of the
 // user's Music folder are never touched by a test.
 int main (int argc, char** argv)
@@ -41,3 +68,4 @@ int main (int argc, char** argv)
     juce::File (home).deleteRecursively();
     return result;
 }
+#endif

@@ -1,14 +1,33 @@
 #include "support/UdpCapture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#if defined (_WIN32)
+ #include <winsock2.h>
+ #include <ws2tcpip.h>
+
+namespace
+{
+    // Winsock is started once for the whole test program.
+    struct WinsockStart
+    {
+        WinsockStart() { WSADATA data {}; ::WSAStartup (MAKEWORD (2, 2), &data); }
+        ~WinsockStart() { ::WSACleanup(); }
+    } winsockStart;
+
+    int close (int s) { return ::closesocket ((SOCKET) s); }
+    int poll (pollfd* fds, unsigned long count, int timeoutMs) { return ::WSAPoll (fds, count, timeoutMs); }
+    using ssize_t = long long;
+}
+#else
+ #include <arpa/inet.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+ #include <unistd.h>
+#endif
 
 UdpCapture::UdpCapture (int port, const char* address)
 {
-    fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    fd = (int) ::socket (AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
         return;
 
@@ -18,11 +37,11 @@ UdpCapture::UdpCapture (int port, const char* address)
     inet_pton (AF_INET, address, &addr.sin_addr);
 
     int bufferSize = 4 * 1024 * 1024;
-    ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof (bufferSize));
+    ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*> (&bufferSize), sizeof (bufferSize));
 
     if (::bind (fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) != 0)
     {
-        ::close (fd);
+        close (fd);
         fd = -1;
     }
 }
@@ -30,7 +49,7 @@ UdpCapture::UdpCapture (int port, const char* address)
 UdpCapture::~UdpCapture()
 {
     if (fd >= 0)
-        ::close (fd);
+        close (fd);
 }
 
 std::optional<std::vector<std::uint8_t>> UdpCapture::receive (int timeoutMs)
@@ -38,12 +57,14 @@ std::optional<std::vector<std::uint8_t>> UdpCapture::receive (int timeoutMs)
     if (fd < 0)
         return std::nullopt;
 
-    pollfd p { fd, POLLIN, 0 };
-    if (::poll (&p, 1, timeoutMs) <= 0)
+    pollfd p {};
+    p.fd = fd;
+    p.events = POLLIN;
+    if (poll (&p, 1, timeoutMs) <= 0)
         return std::nullopt;
 
     std::vector<std::uint8_t> buffer (65536);
-    const auto n = ::recv (fd, buffer.data(), buffer.size(), 0);
+    const auto n = ::recv (fd, reinterpret_cast<char*> (buffer.data()), (int) buffer.size(), 0);
     if (n < 0)
         return std::nullopt;
 
@@ -66,7 +87,7 @@ std::vector<std::vector<std::uint8_t>> UdpCapture::drain (int quietMs)
 
 bool sendUdp (const std::string& host, int port, const void* data, std::size_t size)
 {
-    const int s = ::socket (AF_INET, SOCK_DGRAM, 0);
+    const int s = (int) ::socket (AF_INET, SOCK_DGRAM, 0);
     if (s < 0)
         return false;
 
@@ -74,7 +95,7 @@ bool sendUdp (const std::string& host, int port, const void* data, std::size_t s
     addr.sin_family = AF_INET;
     addr.sin_port = htons ((std::uint16_t) port);
     inet_pton (AF_INET, host.c_str(), &addr.sin_addr);
-    const auto n = ::sendto (s, data, size, 0, reinterpret_cast<sockaddr*> (&addr), sizeof (addr));
-    ::close (s);
+    const auto n = ::sendto (s, static_cast<const char*> (data), (int) size, 0, reinterpret_cast<sockaddr*> (&addr), sizeof (addr));
+    close (s);
     return n == (ssize_t) size;
 }

@@ -3,21 +3,13 @@
 // selection, level reports, point measurements and the processing after
 // them, and uploads.
 
+#include "Controls.h"
 #include "Link.h"
+#include "Sockets.h"
 #include "VirtualUnit.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +21,7 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
-
-volatile std::sig_atomic_t stopRequested = 0;
-volatile std::sig_atomic_t silenceToggles = 0;
-
-void onStopSignal (int) { stopRequested = 1; }
-void onToggleSignal (int) { silenceToggles = silenceToggles + 1; }
+using namespace unit::net;
 
 struct Options
 {
@@ -58,7 +45,11 @@ void printUsage (std::FILE* out)
         "                         (default: the local address the app reaches the unit at)\n"
         "  --name TEXT            unit name reported after selection (default \"VELD72 unit\")\n"
         "  --silent               never answer status polls (the app shows \"network down\");\n"
+#if defined (_WIN32)
+        "                         s and Enter on its console toggle this while running\n"
+#else
         "                         SIGUSR1 toggles this while running\n"
+#endif
         "  --time-scale X         run the unit's clocks X times faster (default 1): measuring a\n"
         "                         point takes 9 s, the processing after the point sets 58 s\n"
         "                         (the first 12 s without answering polls)\n"
@@ -136,176 +127,6 @@ bool parseOptions (int argc, char** argv, Options& o)
     return true;
 }
 
-int openUdp (const std::string& address, int port, bool reuse, std::string& error)
-{
-    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-    {
-        error = std::strerror (errno);
-        return -1;
-    }
-
-    const int on = 1;
-    if (reuse)
-        ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
-    ::setsockopt (fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof (on));
-
-    // Which of its addresses a datagram reached, to answer from that address.
-    ::setsockopt (fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof (on));
-
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons ((std::uint16_t) port);
-
-    if (::inet_pton (AF_INET, address.c_str(), &a.sin_addr) != 1)
-        error = "not an IPv4 address: " + address;
-    else if (::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0)
-        error = std::strerror (errno);
-    else
-        return fd;
-
-    ::close (fd);
-    return -1;
-}
-
-std::uint32_t addressOf (const std::string& text)
-{
-    in_addr a {};
-    return ::inet_pton (AF_INET, text.c_str(), &a) == 1 ? ntohl (a.s_addr) : 0;
-}
-
-std::string addressText (std::uint32_t host)
-{
-    in_addr a {};
-    a.s_addr = htonl (host);
-    char buffer[INET_ADDRSTRLEN] = {};
-    return ::inet_ntop (AF_INET, &a, buffer, sizeof (buffer)) != nullptr ? buffer : "0.0.0.0";
-}
-
-// The index of the network interface that holds a local address, or 0.
-unsigned interfaceHolding (std::uint32_t address)
-{
-    ifaddrs* list = nullptr;
-    if (::getifaddrs (&list) != 0)
-        return 0;
-
-    unsigned index = 0;
-    for (auto* i = list; i != nullptr && index == 0; i = i->ifa_next)
-        if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET
-            && ntohl (reinterpret_cast<const sockaddr_in*> (i->ifa_addr)->sin_addr.s_addr) == address)
-            index = ::if_nametoindex (i->ifa_name);
-
-    ::freeifaddrs (list);
-    return index;
-}
-
-// The local address a datagram to `to` leaves from.
-std::string localAddressToward (unit::Endpoint to)
-{
-    std::string text = "0.0.0.0";
-    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return text;
-
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons (to.port == 0 ? 9 : to.port);
-    a.sin_addr.s_addr = htonl (to.host);
-
-    sockaddr_in local {};
-    socklen_t len = sizeof (local);
-
-    if (::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0
-        && ::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &len) == 0)
-        text = addressText (ntohl (local.sin_addr.s_addr));
-
-    ::close (fd);
-    return text;
-}
-
-struct Datagram
-{
-    long size = -1;
-    unit::Endpoint from;
-    std::uint32_t destination = 0;   // the address it was sent to
-    std::uint32_t local = 0;         // the local address it arrived at (for a broadcast, its interface's)
-    unsigned interface = 0;
-
-    // The unit's own address that it was sent to; 0 for a broadcast.
-    std::uint32_t reachedAt() const noexcept { return destination != 0 && destination == local ? destination : 0; }
-};
-
-Datagram receiveDatagram (int fd, std::vector<std::uint8_t>& buffer)
-{
-    sockaddr_in from {};
-    iovec io { buffer.data(), buffer.size() };
-    alignas (cmsghdr) char control[CMSG_SPACE (sizeof (in_pktinfo))] = {};
-
-    msghdr m {};
-    m.msg_name = &from;
-    m.msg_namelen = sizeof (from);
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof (control);
-
-    Datagram d;
-    d.size = (long) ::recvmsg (fd, &m, 0);
-    if (d.size < 0)
-        return d;
-
-    d.from = { ntohl (from.sin_addr.s_addr), ntohs (from.sin_port) };
-
-    for (auto* c = CMSG_FIRSTHDR (&m); c != nullptr; c = CMSG_NXTHDR (&m, c))
-    {
-        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO)
-            continue;
-
-        in_pktinfo info {};
-        std::memcpy (&info, CMSG_DATA (c), sizeof (info));
-        d.destination = ntohl (info.ipi_addr.s_addr);
-        d.local = ntohl (info.ipi_spec_dst.s_addr);
-        d.interface = (unsigned) info.ipi_ifindex;
-    }
-
-    return d;
-}
-
-// Sends from the datagram's source address when it names one.
-long sendDatagram (int fd, const unit::Outgoing& d)
-{
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons (d.to.port);
-    to.sin_addr.s_addr = htonl (d.to.host);
-
-    iovec io { const_cast<std::uint8_t*> (d.bytes.data()), d.bytes.size() };
-    alignas (cmsghdr) char control[CMSG_SPACE (sizeof (in_pktinfo))] = {};
-
-    msghdr m {};
-    m.msg_name = &to;
-    m.msg_namelen = sizeof (to);
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-
-    if (d.source != 0)
-    {
-        m.msg_control = control;
-        m.msg_controllen = sizeof (control);
-
-        auto* c = CMSG_FIRSTHDR (&m);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN (sizeof (in_pktinfo));
-
-        in_pktinfo info {};
-        info.ipi_spec_dst.s_addr = htonl (d.source);
-        std::memcpy (CMSG_DATA (c), &info, sizeof (info));
-    }
-
-    return (long) ::sendmsg (fd, &m, 0);
-}
-
 class Runner
 {
 public:
@@ -318,9 +139,9 @@ public:
 
     ~Runner()
     {
-        for (int fd : { discoveryFd, commandFd })
-            if (fd >= 0)
-                ::close (fd);
+        for (auto socket : { discoveryFd, commandFd })
+            if (socket != invalidSocket)
+                unit::net::close (socket);
     }
 
     bool open()
@@ -329,14 +150,14 @@ public:
         // Bound to every address so that broadcasts arrive; with --bind only
         // those sent to that address or on its interface are answered.
         discoveryFd = openUdp ("0.0.0.0", options.discoveryPort, true, error);
-        if (discoveryFd < 0)
+        if (discoveryFd == invalidSocket)
         {
             std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d: %s\n", options.discoveryPort, error.c_str());
             return false;
         }
 
         commandFd = openUdp (options.bind, options.commandPort, false, error);
-        if (commandFd < 0)
+        if (commandFd == invalidSocket)
         {
             std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d on %s: %s\n", options.commandPort,
                           options.bind.c_str(), error.c_str());
@@ -344,8 +165,7 @@ public:
         }
 
         // Room for the data blocks of a parameter upload arriving at once.
-        const int buffer = 4 * 1024 * 1024;
-        ::setsockopt (commandFd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof (buffer));
+        setReceiveBuffer (commandFd, 4 * 1024 * 1024);
 
         if (bindAddress != 0)
             bindInterface = interfaceHolding (bindAddress);
@@ -362,24 +182,25 @@ public:
         std::vector<std::uint8_t> buffer (65536);
         int togglesSeen = 0;
 
-        while (stopRequested == 0)
+        while (! unit::controls::stopRequested())
         {
-            if (silenceToggles != togglesSeen)
+            if (const auto toggles = unit::controls::silenceToggles(); toggles != togglesSeen)
             {
-                togglesSeen = silenceToggles;
+                togglesSeen = toggles;
                 unit.setSilent (! unit.isSilent());
                 std::printf ("silent %s\n", unit.isSilent() ? "on" : "off");
             }
 
-            pollfd fds[2] = { { discoveryFd, POLLIN, 0 }, { commandFd, POLLIN, 0 } };
-            if (::poll (fds, 2, timeoutMs()) < 0)
+            const Socket sockets[2] = { discoveryFd, commandFd };
+            bool readable[2] = {};
+            if (! waitReadable (sockets, readable, 2, timeoutMs()))
                 continue;   // interrupted by a signal
 
             schedule (unit.advanceTo (unitNow()));
 
             for (int k = 0; k < 2; ++k)
-                if ((fds[k].revents & POLLIN) != 0)
-                    handle (k == 0, receiveDatagram (fds[k].fd, buffer), buffer);
+                if (readable[k])
+                    handle (k == 0, unit::net::receive (sockets[k], buffer), buffer);
 
             sendLevelReports();
             sendDue();
@@ -447,7 +268,7 @@ private:
     // addresses.
     bool answersDiscoveryFrom (const Datagram& d) const
     {
-        if (bindAddress == 0 || d.destination == bindAddress)
+        if (bindAddress == 0 || d.destination == bindAddress || ! d.destinationKnown)
             return true;
 
         const bool broadcast = d.reachedAt() == 0;
@@ -579,7 +400,7 @@ private:
             auto outgoing = d;
             if (sendFromAddress != 0)
                 outgoing.source = sendFromAddress;
-            const auto result = sendDatagram (d.via == unit::Via::discovery ? discoveryFd : commandFd, outgoing);
+            const auto result = unit::net::send (d.via == unit::Via::discovery ? discoveryFd : commandFd, outgoing);
 
             if (p.logged)
                 std::printf ("send %s%s\n", d.what.c_str(), result < 0 ? " (failed)" : "");
@@ -595,8 +416,8 @@ private:
     const Options& options;
     unit::VirtualUnit unit;
     unit::Link link;
-    int discoveryFd = -1;
-    int commandFd = -1;
+    Socket discoveryFd = invalidSocket;
+    Socket commandFd = invalidSocket;
     Clock::time_point started, nextLevels, nextBurst;
     std::uint32_t bindAddress = 0;
     std::uint32_t sendFromAddress = 0;
@@ -616,16 +437,20 @@ int main (int argc, char** argv)
         return 2;
     }
 
+   #if defined (_WIN32)
+    // Windows' C library buffers a line-buffered stream fully.
+    std::setvbuf (stdout, nullptr, _IONBF, 0);
+   #else
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
+   #endif
 
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    ::sigaction (SIGINT, &stop, nullptr);
-    ::sigaction (SIGTERM, &stop, nullptr);
+    if (! unit::net::start())
+    {
+        std::fprintf (stderr, "veld72-unit: the system's sockets cannot be used\n");
+        return 1;
+    }
 
-    struct sigaction toggle {};
-    toggle.sa_handler = onToggleSignal;
-    ::sigaction (SIGUSR1, &toggle, nullptr);
+    unit::controls::install();
 
     Runner runner (options);
     if (! runner.open())

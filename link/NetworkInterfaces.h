@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// The machine's IPv4 interfaces as discovery needs them: getifaddrs on Linux
+// and macOS, GetAdaptersAddresses on Windows.
+namespace NetworkInterfaces
+{
+    // One IPv4 address of an interface, all in host byte order.
+    struct Ipv4Address
+    {
+        juce::uint32 address = 0;
+        juce::uint32 netmask = 0;
+        juce::uint32 broadcast = 0;   // the one configured; 0 where the system gives none
+    };
+
+    // The addresses of every interface that is up and can broadcast, in the
+    // system's order. Loopback and point-to-point links are left out: the
+    // address at the far end of such a link is a peer, never a broadcast
+    // address.
+    std::vector<Ipv4Address> broadcastCapable();
+
+    // Dotted-decimal text of an address in host byte order.
+    juce::String toText (juce::uint32 address);
+
+    // The netmask of a prefix length (0..32).
+    juce::uint32 netmaskOfPrefix (int prefixLength) noexcept;
+}

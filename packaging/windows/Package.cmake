@@ -1,0 +1,50 @@
+# The Windows installer (CPack's NSIS generator, Debian's makensis) and the
+# portable zip, built by tools/windows.sh --package. Included at the end of
+# the top CMakeLists.txt in the Windows build instead of packaging/Package.cmake.
+#
+# Both hold, in one folder (Program Files\VELD72 when installed): VELD72.exe,
+# veld72-unit.exe, veld72-tryout.exe (the app with the virtual unit on
+# loopback), the icon and the licence. The installer adds the Start menu
+# entries "VELD72" and "VELD72 with the virtual unit" and an uninstaller.
+set(VELD72_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+set(VELD72_ICO ${VELD72_PACKAGING_DIR}/icons/org.veld72.veld72.ico)
+
+# The program's own icon, from the same file.
+file(TO_CMAKE_PATH ${VELD72_ICO} VELD72_ICO_PATH)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/VELD72.rc.in ${CMAKE_BINARY_DIR}/packaging/VELD72.rc @ONLY)
+target_sources(VELD72 PRIVATE ${CMAKE_BINARY_DIR}/packaging/VELD72.rc)
+
+install(TARGETS VELD72 veld72-unit veld72-tryout RUNTIME DESTINATION .)
+install(FILES ${VELD72_ICO} DESTINATION . RENAME VELD72.ico)
+install(FILES ${VELD72_PACKAGING_DIR}/../LICENSE DESTINATION . RENAME LICENSE.txt)
+add_custom_target(veld72_windows_package_files DEPENDS VELD72 veld72-unit veld72-tryout)
+# CPack installs what tools/windows.sh built, without building every target first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(CPACK_PACKAGE_NAME VELD72)
+set(CPACK_PACKAGE_VENDOR "VELD72 developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find, set up and calibrate a networked loudspeaker processor")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY VELD72)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY VELD72)
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${VELD72_PACKAGING_DIR}/../LICENSE)
+
+set(CPACK_NSIS_DISPLAY_NAME VELD72)
+set(CPACK_NSIS_PACKAGE_NAME VELD72)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_MUI_ICON ${VELD72_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${VELD72_ICO})
+set(CPACK_NSIS_INSTALLED_ICON_NAME VELD72.exe)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_CREATE_ICONS_EXTRA
+    "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\VELD72.lnk' '$INSTDIR\\\\VELD72.exe' '' '$INSTDIR\\\\VELD72.ico'
+  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\VELD72 with the virtual unit.lnk' '$INSTDIR\\\\veld72-tryout.exe' '' '$INSTDIR\\\\VELD72.ico'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA
+    "Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\VELD72.lnk'
+  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\VELD72 with the virtual unit.lnk'")
+
+set(CPACK_GENERATOR "NSIS;ZIP")
+include(CPack)
