@@ -49,9 +49,9 @@ xdotool mousemove --window "$WIN" $(( LEFT + 600 )) $(( TOP + 600 ))
 sleep 0.5
 
 import -window root "$TMP/screen.png"
-# From the window's "Connect" button rightwards to the screen's edge (the
+# From the unit slots left of "Connect" rightwards to the screen's edge (the
 # menu may reach beyond the window), from the top of the window's content.
 SCREEN_W=$(identify -format %w "$TMP/screen.png")
-X0=$(( X + LEFT + 1024 - 180 ))
+X0=$(( X + LEFT + 1024 - 330 ))
 convert "$TMP/screen.png" -crop "$(( SCREEN_W - X0 ))x330+${X0}+$(( Y + TOP ))" +repage "$OUT"
 echo "screenshot-file-menu: wrote $OUT"
