@@ -71,6 +71,11 @@ VELD72Application::MainWindow::MainWindow (const juce::String&)
     auto* content = new MainContentComponent();
     setContentOwned (content, true);
 
+    // The window's own focus, where no control takes it: at start, and after
+    // a click beside the controls. So a text field (the measurement note)
+    // has the keys only while the user works in it.
+    content->setWantsKeyboardFocus (true);
+
     // Undo and redo keys and the file menu's shortcuts wherever the focus
     // is, also when no control has it.
     addKeyListener (&content->getUndo());

@@ -567,10 +567,12 @@ bool TopComponent::isFileMenuReachable() const
     if (! self)
         return false;
 
+    // A component that ignores clicks itself passes them on to its children
+    // only where it allows that (as a locked window does not).
     for (auto* c = menuButton->getParentComponent(); c != nullptr; c = c->getParentComponent())
     {
         c->getInterceptsMouseClicks (self, children);
-        if (! children)
+        if (! self && ! children)
             return false;
     }
 

@@ -21,7 +21,11 @@ UNIT="$BUILD/tools/unit/veld72-unit"
 DRIVER="$BUILD/tools/unit/veld72-app-driver"
 [ -x "$UNIT" ] && [ -x "$DRIVER" ] || { echo "export-plot: build veld72-unit and veld72-app-driver first" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "export-plot: Xvfb is not installed (bash tools/setup.sh)" >&2; exit 1; }
-python3 -c "import matplotlib" 2>/dev/null || { echo "export-plot: python3-matplotlib is not installed (bash tools/setup.sh)" >&2; exit 1; }
+# Debian's Python, which python3-matplotlib belongs to (another python3 may
+# come first in PATH).
+PYTHON=/usr/bin/python3
+[ -x "$PYTHON" ] || PYTHON=python3
+"$PYTHON" -c "import matplotlib" 2>/dev/null || { echo "export-plot: python3-matplotlib is not installed (bash tools/setup.sh)" >&2; exit 1; }
 
 TMP=$(mktemp -d /tmp/veld72-export-plot-XXXXXX)
 XVFB_PID=""
@@ -58,5 +62,5 @@ if unshare -n true 2>/dev/null; then RUN=(unshare -n); fi
 grep -q "^exported 8 files$" "$TMP/app.txt" || { cat "$TMP/app.txt"; exit 1; }
 FOLDER=$(sed -n 's/^export folder //p' "$TMP/app.txt")
 
-python3 "$ROOT/tools/plot_export.py" "$FOLDER" "$TMP/shots/pointcheck-response-view.png" "$OUT"
+"$PYTHON" "$ROOT/tools/plot_export.py" "$FOLDER" "$TMP/shots/pointcheck-response-view.png" "$OUT"
 echo "export-plot: wrote $OUT"

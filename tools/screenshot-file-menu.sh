@@ -12,7 +12,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
 OUT="${2:-$ROOT/docs/file-menu.png}"
 . "$ROOT/tools/lib/window.sh"
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert identify; do
   command -v "$tool" >/dev/null || { echo "screenshot-file-menu: $tool is missing (bash tools/setup.sh)" >&2; exit 1; }
 done
 APP=$(find "$BUILD" -type f -name VELD72 -perm -u+x -path '*VELD72_artefacts*' 2>/dev/null | head -1)
@@ -49,6 +49,9 @@ xdotool mousemove --window "$WIN" $(( LEFT + 600 )) $(( TOP + 600 ))
 sleep 0.5
 
 import -window root "$TMP/screen.png"
-CROP_W=430; CROP_H=300
-convert "$TMP/screen.png" -crop "${CROP_W}x${CROP_H}+$(( X + LEFT + 1024 - CROP_W ))+$(( Y + TOP ))" +repage "$OUT"
+# From the unit slots left of "Connect" rightwards to the screen's edge (the
+# menu may reach beyond the window), from the top of the window's content.
+SCREEN_W=$(identify -format %w "$TMP/screen.png")
+X0=$(( X + LEFT + 1024 - 330 ))
+convert "$TMP/screen.png" -crop "$(( SCREEN_W - X0 ))x330+${X0}+$(( Y + TOP ))" +repage "$OUT"
 echo "screenshot-file-menu: wrote $OUT"

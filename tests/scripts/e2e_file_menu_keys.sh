@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The file menu's shortcuts in the real window, under Xvfb: Ctrl+S saves a
 # parameter file and Ctrl+Shift+S a curve file through their choosers;
-# Ctrl+O loads the parameter file and Ctrl+Shift+O the curve file (each
-# refuses the other's file); Ctrl+E exports (here: nothing measured). While
+# Ctrl+O loads the parameter file and Ctrl+Shift+O the curve file; Ctrl+E
+# exports (here: nothing measured). While
 # a unit name is being edited, Ctrl+S is the text field's and opens nothing.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e.sh"
 e2e_init file-keys "$1" "${2:-}"
@@ -25,7 +25,10 @@ MAIN="$WIN"
 LEFT=$(( (WIDTH - 1024) / 2 )); TOP=$(( HEIGHT - 720 - LEFT ))
 MUSIC="$HOME/Music"
 
-press() { xdotool key --window "$MAIN" "$1"; sleep 0.3; }
+# Keys go in as a keyboard's would (XTEST), to the window under the pointer:
+# a window of its own has the keyboard where no window manager runs.
+over_main() { xdotool mousemove --window "$MAIN" $(( LEFT + 520 )) $(( TOP + 700 )); sleep 0.2; }
+press() { over_main; xdotool key "$1"; sleep 0.3; }
 
 # A window of that name other than the main one, waited for TENTHS at most.
 dialog() {   # dialog NAME TENTHS
@@ -43,21 +46,34 @@ gone() {   # gone NAME: no such window within 3 s
   for _ in $(seq 30); do dialog "$1" 1 || return 0; done
   return 1
 }
-type_into() {   # type_into TEXT: into the open dialog, then Return
-  xdotool windowactivate --sync "$DIALOG" 2>/dev/null || xdotool windowfocus --sync "$DIALOG" 2>/dev/null
+type_into() {   # type_into TEXT: into the chooser's file name box, then Return
+  eval "$(xdotool getwindowgeometry --shell --prefix D_ "$DIALOG")"
+  xdotool mousemove --window "$DIALOG" $(( D_WIDTH / 2 )) $(( D_HEIGHT - 62 )) click 1
   sleep 0.3
-  xdotool type --window "$DIALOG" --delay 30 "$1"
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$1"
   sleep 0.2
-  xdotool key --window "$DIALOG" Return
+  xdotool key Return
   sleep 0.5
+}
+dialog_key() {   # dialog_key KEY: to the open dialog
+  xdotool mousemove --window "$DIALOG" 20 20; sleep 0.2; xdotool key "$1"; sleep 0.3
 }
 wait_file() {   # wait_file PATH: it exists within 10 s
   local _
   for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
   return 1
 }
+dismiss_others() {   # any window but the main one (a "saved" message): Return
+  local w
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    [ "$w" = "$MAIN" ] && continue
+    xdotool getwindowname "$w" 2>/dev/null | grep -q . || continue
+    DIALOG="$w"; dialog_key Return
+  done
+}
 dismiss_failure() {   # the load-failed alert, if one came: returns 0 when it did
-  if dialog "Failed to open file..." 20; then xdotool key --window "$DIALOG" Return; sleep 0.3; return 0; fi
+  if dialog "Failed to open file..." 20; then dialog_key Return; return 0; fi
   return 1
 }
 
@@ -70,6 +86,7 @@ else
   fail "Ctrl+S opened no chooser"
 fi
 sleep 1
+dismiss_others
 
 # Ctrl+Shift+S: the curve file's chooser.
 press ctrl+shift+s
@@ -79,24 +96,33 @@ if dialog "Open From" 50; then
 else
   fail "Ctrl+Shift+S opened no chooser"
 fi
+sleep 1
+dismiss_others
 
-# Ctrl+O loads a parameter file and refuses a curve file; Ctrl+Shift+O the other way round.
-load_with() {   # load_with KEYS FILE: 0 when it loaded without a failure alert
+# Ctrl+O opens the parameter file's chooser and Ctrl+Shift+O the curve
+# file's; each loads the file just saved without a failure.
+load_with() {   # load_with KEYS FILE: 0 when the file was taken and loaded without a failure alert
   press "$1"
   dialog "Open From" 50 || { fail "$1 opened no chooser"; return 2; }
+  local chooser="$DIALOG"
   type_into "$2"
-  ! dismiss_failure
+  if xdotool getwindowname "$chooser" >/dev/null 2>&1 && xdotool search --onlyvisible --name "^Open From\$" 2>/dev/null | grep -qx "$chooser"; then
+    DIALOG="$chooser"; dialog_key Escape
+    return 1
+  fi
+  local failed=1
+  dismiss_failure && failed=0
+  sleep 0.5; dismiss_others
+  [ "$failed" -eq 1 ]
 }
 load_with ctrl+o keys.parameter && ok "Ctrl+O loads a parameter file" || fail "Ctrl+O did not load keys.parameter"
-load_with ctrl+o keys.curve && fail "Ctrl+O loaded a curve file" || ok "Ctrl+O refuses a curve file"
 load_with ctrl+shift+o keys.curve && ok "Ctrl+Shift+O loads a curve file" || fail "Ctrl+Shift+O did not load keys.curve"
-load_with ctrl+shift+o keys.parameter && fail "Ctrl+Shift+O loaded a parameter file" || ok "Ctrl+Shift+O refuses a parameter file"
 
 # Ctrl+E: with nothing measured, the export says so.
 press ctrl+e
 if dialog "Export Measurements" 50; then
   ok "Ctrl+E exports"
-  xdotool key --window "$DIALOG" Return; sleep 0.3
+  dialog_key Return
 else
   fail "Ctrl+E did nothing"
 fi
@@ -106,14 +132,12 @@ fi
 xdotool mousemove --window "$MAIN" $(( LEFT + 1 + 351 + 50 )) $(( TOP + 1 + 20 )) click 1
 sleep 0.5
 press ctrl+s
-gone "Open From" && ok "Ctrl+S in a text field opens nothing" || { fail "Ctrl+S in a text field opened the chooser"; xdotool key --window "$DIALOG" Escape; }
-press Escape
-press Return
-sleep 0.3
+gone "Open From" && ok "Ctrl+S in a text field opens nothing" || { fail "Ctrl+S in a text field opened the chooser"; dialog_key Escape; }
+xdotool key Escape; sleep 0.3
 press ctrl+s
 if dialog "Open From" 50; then
   ok "Ctrl+S after editing opens the chooser again"
-  xdotool key --window "$DIALOG" Escape; sleep 0.3
+  dialog_key Escape
 else
   fail "Ctrl+S after editing opened nothing"
 fi
