@@ -39,6 +39,7 @@ struct Outgoing
     double delayMs = 0;          // unit time, before the time scale
     std::vector<std::uint8_t> bytes;
     std::string what;            // for the log
+    bool blockPiece = false;     // a datagram of a data block (start or closing word, header, piece)
 };
 
 struct Handled
@@ -90,6 +91,16 @@ public:
     // The level reports of the moment ("VA", and "IL" while in measurement
     // mode), to the application that selected the unit; none before that.
     std::vector<Outgoing> levelReports (double seconds) const;
+
+    // What the unit's own front panel does: a setting changed on the unit
+    // ("GA -6", "LV 3 -2", "MU 1", "OP 0", "SE 1", "UN Hall"), then reported
+    // to the application that selected it as the unit reports that setting.
+    // Returns the reports, or nothing when the text is not such a setting.
+    std::optional<std::vector<Outgoing>> frontPanel (const std::string& text);
+
+    // The unit sends its state again as after a selection: its reports and
+    // data blocks, to the application that selected it (nothing before).
+    std::vector<Outgoing> reportState() const;
 
     void setSilent (bool shouldBeSilent) noexcept { settings.silent = shouldBeSilent; }
     bool isSilent() const noexcept                { return settings.silent; }

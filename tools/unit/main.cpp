@@ -4,6 +4,7 @@
 // them, and uploads.
 
 #include "Link.h"
+#include "StateDocument.h"
 #include "VirtualUnit.h"
 
 #include <arpa/inet.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,11 @@ using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t silenceToggles = 0;
+volatile std::sig_atomic_t stateRequests = 0;
 
 void onStopSignal (int) { stopRequested = 1; }
 void onToggleSignal (int) { silenceToggles = silenceToggles + 1; }
+void onStateSignal (int) { stateRequests = stateRequests + 1; }
 
 struct Options
 {
@@ -48,6 +52,8 @@ struct Options
     bool verbose = false;
     int discoveryPort = unit::VirtualUnit::discoveryPort;
     int commandPort = unit::VirtualUnit::commandPort;
+    int controlPort = 0;          // 0: no local requests
+    std::string stateFile;        // written on SIGUSR2
 };
 
 void printUsage (std::FILE* out)
@@ -82,8 +88,17 @@ void printUsage (std::FILE* out)
         "  --drop FRACTION        lose this share of the datagrams in both directions (0..1)\n"
         "  --drop-in FRACTION     of those the unit receives only\n"
         "  --drop-out FRACTION    of those the unit sends only\n"
+        "  --drop-pieces FRACTION lose this share of the data blocks' datagrams the unit sends\n"
+        "                         (besides --drop-out): blocks cut off, coded reports kept\n"
         "  --seed N               seed of the losses and the jitter (default 1): the same seed\n"
-        "                         loses the same datagrams of the same run\n", out);
+        "                         loses the same datagrams of the same run\n"
+        "Its state, for tests:\n"
+        "  --state-file PATH      SIGUSR2 writes every setting the unit holds to PATH\n"
+        "  --control-port N       take local requests on 127.0.0.1 port N, one a datagram:\n"
+        "                         'state' (answered with the state document), 'report' (send\n"
+        "                         the state again as after a selection), 'front CODE ARGS'\n"
+        "                         (a setting changed on the unit itself and reported: GA, LV,\n"
+        "                         MU, OP, SE, UN), 'drop-pieces FRACTION'\n", out);
 }
 
 bool parseOptions (int argc, char** argv, Options& o)
@@ -123,6 +138,9 @@ bool parseOptions (int argc, char** argv, Options& o)
         else if (arg == "--drop")                   { if (! share (o.faults.dropIn)) return false; o.faults.dropOut = o.faults.dropIn; }
         else if (arg == "--drop-in")                { if (! share (o.faults.dropIn)) return false; }
         else if (arg == "--drop-out")               { if (! share (o.faults.dropOut)) return false; }
+        else if (arg == "--drop-pieces")            { if (! share (o.faults.dropPieces)) return false; }
+        else if (arg == "--control-port")           { if (! port (o.controlPort)) return false; }
+        else if (arg == "--state-file")             { const char* v = value(); if (v == nullptr) return false; o.stateFile = v; }
         else if (arg == "--seed")
         {
             double d = 0;
@@ -318,7 +336,7 @@ public:
 
     ~Runner()
     {
-        for (int fd : { discoveryFd, commandFd })
+        for (int fd : { discoveryFd, commandFd, controlFd })
             if (fd >= 0)
                 ::close (fd);
     }
@@ -350,6 +368,16 @@ public:
         if (bindAddress != 0)
             bindInterface = interfaceHolding (bindAddress);
 
+        if (options.controlPort != 0)
+        {
+            controlFd = openUdp ("127.0.0.1", options.controlPort, false, error);
+            if (controlFd < 0)
+            {
+                std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d on 127.0.0.1: %s\n", options.controlPort, error.c_str());
+                return false;
+            }
+        }
+
         return true;
     }
 
@@ -361,6 +389,7 @@ public:
 
         std::vector<std::uint8_t> buffer (65536);
         int togglesSeen = 0;
+        int stateRequestsSeen = 0;
 
         while (stopRequested == 0)
         {
@@ -371,8 +400,14 @@ public:
                 std::printf ("silent %s\n", unit.isSilent() ? "on" : "off");
             }
 
-            pollfd fds[2] = { { discoveryFd, POLLIN, 0 }, { commandFd, POLLIN, 0 } };
-            if (::poll (fds, 2, timeoutMs()) < 0)
+            if (stateRequests != stateRequestsSeen)
+            {
+                stateRequestsSeen = stateRequests;
+                writeStateFile();
+            }
+
+            pollfd fds[3] = { { discoveryFd, POLLIN, 0 }, { commandFd, POLLIN, 0 }, { controlFd, POLLIN, 0 } };
+            if (::poll (fds, controlFd >= 0 ? 3 : 2, timeoutMs()) < 0)
                 continue;   // interrupted by a signal
 
             schedule (unit.advanceTo (unitNow()));
@@ -380,6 +415,9 @@ public:
             for (int k = 0; k < 2; ++k)
                 if ((fds[k].revents & POLLIN) != 0)
                     handle (k == 0, receiveDatagram (fds[k].fd, buffer), buffer);
+
+            if (controlFd >= 0 && (fds[2].revents & POLLIN) != 0)
+                handleRequest (receiveDatagram (controlFd, buffer), buffer);
 
             sendLevelReports();
             sendDue();
@@ -442,6 +480,64 @@ private:
         schedule (handled.replies);
     }
 
+    // The state document goes to a temporary file first, so a reader never
+    // sees half of it.
+    void writeStateFile()
+    {
+        if (options.stateFile.empty())
+            return;
+
+        const auto temporary = options.stateFile + ".part";
+        {
+            std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+            out << unit::stateDocument (unit.getState());
+        }
+        const bool written = std::rename (temporary.c_str(), options.stateFile.c_str()) == 0;
+        std::printf ("state %s %s\n", written ? "written to" : "could not be written to", options.stateFile.c_str());
+    }
+
+    // A local request: only from this machine's loopback.
+    void handleRequest (const Datagram& d, const std::vector<std::uint8_t>& buffer)
+    {
+        if (d.size < 0 || (d.from.host >> 24) != 127)
+            return;
+
+        const std::string request (buffer.begin(), buffer.begin() + d.size);
+        std::string answer = "ok";
+
+        if (request == "state")
+            answer = unit::stateDocument (unit.getState());
+        else if (request == "report")
+            schedule (unit.reportState());
+        else if (request.rfind ("front ", 0) == 0)
+        {
+            if (const auto reports = unit.frontPanel (request.substr (6)))
+                schedule (*reports);
+            else
+                answer = "unknown setting";
+        }
+        else if (request.rfind ("drop-pieces ", 0) == 0)
+        {
+            char* end = nullptr;
+            const double share = std::strtod (request.c_str() + 12, &end);
+            if (end != request.c_str() + 12 && *end == 0 && share >= 0 && share <= 1)
+                link.setDropPieces (share);
+            else
+                answer = "not a share";
+        }
+        else
+            answer = "unknown request";
+
+        if (options.verbose)
+            std::printf ("request '%s': %s\n", request.c_str(), request == "state" ? "state sent" : answer.c_str());
+
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons (d.from.port);
+        to.sin_addr.s_addr = htonl (d.from.host);
+        ::sendto (controlFd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+    }
+
     // Bound to one address, the unit answers discovery sent to that address
     // or broadcast on its interface, and nothing sent to the machine's other
     // addresses.
@@ -498,6 +594,13 @@ private:
 
     void toLink (const unit::Outgoing& out, bool logged)
     {
+        if (out.blockPiece && link.losesPiece())
+        {
+            if (logged)
+                std::printf ("lost %s on the way out (a block's piece)\n", out.what.c_str());
+            return;
+        }
+
         if (link.losesOutgoing())
         {
             if (logged)
@@ -597,6 +700,7 @@ private:
     unit::Link link;
     int discoveryFd = -1;
     int commandFd = -1;
+    int controlFd = -1;
     Clock::time_point started, nextLevels, nextBurst;
     std::uint32_t bindAddress = 0;
     std::uint32_t sendFromAddress = 0;
@@ -626,6 +730,10 @@ int main (int argc, char** argv)
     struct sigaction toggle {};
     toggle.sa_handler = onToggleSignal;
     ::sigaction (SIGUSR1, &toggle, nullptr);
+
+    struct sigaction writeState {};
+    writeState.sa_handler = onStateSignal;
+    ::sigaction (SIGUSR2, &writeState, nullptr);
 
     Runner runner (options);
     if (! runner.open())
