@@ -18,7 +18,7 @@ namespace
     }
 }
 
-std::string stateDocument (const UnitState& state)
+std::string stateDocument (const UnitState& state, std::uint64_t commandsReceived)
 {
     std::ostringstream out;
     out << "veld72-unit state\n";
@@ -55,7 +55,7 @@ std::string stateDocument (const UnitState& state)
     out << "spectra";
     for (const auto& entry : state.spectra)
         out << ' ' << entry.first;
-    out << "\nend\n";
+    out << "\nreceived " << commandsReceived << "\nend\n";
     return out.str();
 }
 
@@ -99,6 +99,10 @@ std::optional<StateDocument> parseStateDocument (const std::string& text)
         {
             for (double v; words >> v;)
                 d.points.push_back (v);
+        }
+        else if (kind == "received")
+        {
+            words >> d.received;
         }
         else if (kind == "spectra")
         {

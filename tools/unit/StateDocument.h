@@ -16,6 +16,7 @@
 //   lmt <32 numbers>               the compressor settings block, byte by byte
 //   points <n> <x> <y> <X[0..n-1]> <Y[0..n-1]>   the target-curve points
 //   spectra <number>...            the spectra it keeps (1..5, 11, 12)
+//   received <count>               the coded commands it has received so far
 //   end
 //
 // Keys are those of UnitState (code letters, "/channel" for "LV", "MT" and
@@ -24,7 +25,7 @@
 namespace unit
 {
 
-std::string stateDocument (const UnitState&);
+std::string stateDocument (const UnitState&, std::uint64_t commandsReceived = 0);
 
 struct StateDocument
 {
@@ -33,6 +34,7 @@ struct StateDocument
     std::vector<int> lmt;
     std::vector<double> points;
     std::vector<int> spectra;
+    std::uint64_t received = 0;
 };
 
 // Nothing unless the text is a whole document (it ends with "end").

@@ -103,6 +103,8 @@ Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t si
     }
 
     const auto code = message->code();
+    if (! code.empty())
+        ++commandsReceived;
 
     if (code == "NS")
     {

@@ -111,6 +111,9 @@ public:
 
     const UnitState& getState() const noexcept    { return state; }
 
+    // The coded commands received so far (status polls included).
+    std::uint64_t getCommandsReceived() const noexcept { return commandsReceived; }
+
     // The 16-byte discovery reply: the address text, zero-terminated and
     // padded with zeros (cut to 15 characters).
     static std::vector<std::uint8_t> discoveryReply (const std::string& ownAddress);
@@ -125,6 +128,7 @@ private:
     Settings settings;
     UnitState state;
     bool selectionRequested = false;
+    std::uint64_t commandsReceived = 0;
     double now = 0;
 
     std::optional<Arrival> selectedBy;

@@ -490,7 +490,7 @@ private:
         const auto temporary = options.stateFile + ".part";
         {
             std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
-            out << unit::stateDocument (unit.getState());
+            out << unit::stateDocument (unit.getState(), unit.getCommandsReceived());
         }
         const bool written = std::rename (temporary.c_str(), options.stateFile.c_str()) == 0;
         std::printf ("state %s %s\n", written ? "written to" : "could not be written to", options.stateFile.c_str());
@@ -506,7 +506,7 @@ private:
         std::string answer = "ok";
 
         if (request == "state")
-            answer = unit::stateDocument (unit.getState());
+            answer = unit::stateDocument (unit.getState(), unit.getCommandsReceived());
         else if (request == "report")
             schedule (unit.reportState());
         else if (request.rfind ("front ", 0) == 0)
