@@ -287,6 +287,13 @@ namespace
                 randomStep();
                 settleBriefly();
                 reselectIfTold();
+
+                // Now and then the user stops and looks.
+                if (step % checkEvery == checkEvery - 1)
+                {
+                    settle();
+                    compareScreenWithUnit();
+                }
             }
 
             for (const auto& line : script)
@@ -649,10 +656,10 @@ namespace
             for (auto& u : units)
                 u->request ("drop-pieces 0");
             runUntil ([this] { return acceptsClicks (window()); }, 5000);
-            pump (400);
+            pump (150);
             reselectIfTold();
             runUntil ([this] { return acceptsClicks (window()); }, 5000);
-            pump (400);
+            pump (150);
         }
 
         //======================================================================
@@ -677,14 +684,16 @@ namespace
 
                 const auto it = unitHolds.find (key);
                 if (it == unitHolds.end())
-                    findings.push_back ("the window shows " + key + " " + text (value) + ", the unit holds none");
+                    findings.push_back ("after step " + std::to_string (stepLog.size() - 1) + " the window shows " + key + " "
+                                        + text (value) + ", the unit holds none");
                 else if (key == "OP" ? ((it->second != 0) != (value != 0)) : ! same (it->second, value))
-                    findings.push_back ("the window shows " + key + " " + text (value) + ", the unit holds " + text (it->second));
+                    findings.push_back ("after step " + std::to_string (stepLog.size() - 1) + " the window shows " + key + " "
+                                        + text (value) + ", the unit holds " + text (it->second));
             }
 
             const auto label = window().getTop().getUnitLabel (selected()).getText().toStdString();
             if (label != d->name)
-                findings.push_back ("the window names the unit '" + label + "', the unit is named '" + d->name + "'");
+                findings.push_back ("after step " + std::to_string (stepLog.size() - 1) + " the window names the unit '" + label + "', the unit is named '" + d->name + "'");
         }
 
         // Each value a unit received: set by the user while it was selected,
@@ -1108,6 +1117,8 @@ namespace
         }
 
         //======================================================================
+        static constexpr int checkEvery = 25;
+
         const std::uint32_t seed;
         const int steps;
         std::mt19937 random;

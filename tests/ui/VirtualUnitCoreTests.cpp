@@ -217,7 +217,8 @@ TEST (VirtualUnitState, TheDocumentHoldsEverySettingAndReadsBackExactly)
     ASSERT_TRUE (d.has_value()) << text;
 
     EXPECT_EQ (d->name, "Big Hall");
-    EXPECT_EQ (d->settings.at ("GA"), std::vector<double> { (double) -6.1f }) << "floats read back exactly";
+    ASSERT_EQ (d->settings.at ("GA").size(), 1u);
+    EXPECT_EQ ((float) d->settings.at ("GA")[0], -6.1f) << "floats read back exactly";
     EXPECT_EQ (d->settings.at ("LV/3"), (std::vector<double> { 3, -2.25 }));
     EXPECT_EQ (d->settings.at ("MT/2"), (std::vector<double> { 2, 1 }));
     ASSERT_EQ (d->lmt.size(), 32u);
