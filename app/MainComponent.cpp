@@ -18,11 +18,18 @@ MainContentComponent::MainContentComponent()
     receiver.setPanels (&panels);
     receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
     receiver.onSpectrumArrived = [this] { bottomMeasure.checkPoints(); };
+    bottomMeasure.setBlockLedger (&receiver.getBlockLedger());
 
     undoWiring = std::make_unique<UndoWiring> (*this);
 }
 
-MainContentComponent::~MainContentComponent() = default;
+MainContentComponent::~MainContentComponent()
+{
+    // The receiver outlives the panels it serves: it lets go of them first.
+    receiver.setPanels (nullptr);
+    receiver.onSpectrumArrived = nullptr;
+    bottomMeasure.setBlockLedger (nullptr);
+}
 
 void MainContentComponent::paint (juce::Graphics& g)
 {

@@ -155,9 +155,9 @@ static void DiscoveryWindow (benchmark::State& state)
         return;
     }
 
-    juce::StringArray found;
+    Discovery::Found found;
     for (auto _ : state)
-        Discovery::collectReplies (socket, Discovery::pollCount, found);
+        Discovery::collectReplies (socket, Discovery::pollCount, 0, found);
 }
 BENCHMARK (DiscoveryWindow)->Unit (benchmark::kMillisecond);
 

@@ -19,10 +19,16 @@ void Command::selectLocked (juce::String ip, int port)
 {
     currentIpAddr = std::move (ip);
     currentCommandPort = port;
-    currentReplySender = {};
-    currentReplyText = {};
+    ++selectionStamp;
     foreignSender = {};
     foreignSenderTold = false;
+    takeReplyOfCurrentLocked();
+}
+
+void Command::takeReplyOfCurrentLocked()
+{
+    currentReplySender = {};
+    currentReplyText = {};
 
     if (const auto asked = askedUnits.find (currentIpAddr); asked != askedUnits.end())
     {
@@ -60,13 +66,20 @@ juce::String Command::getCurrentReplyText() const
     return currentReplyText;
 }
 
+Command::SelectedUnit Command::getSelectedUnit() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return { currentIpAddr, currentReplySender, currentReplyText, selectionStamp };
+}
+
 void Command::setAskedUnitReply (const juce::String& host, const juce::String& replyText, const juce::String& replySender)
 {
     const std::lock_guard<std::mutex> guard (lock);
     askedUnits[host] = { replyText, replySender };
 
+    // The same selection, now knowing where the unit answers from.
     if (host == currentIpAddr)
-        selectLocked (currentIpAddr, currentCommandPort);
+        takeReplyOfCurrentLocked();
 }
 
 void Command::noteForeignSender (const juce::String& senderAddress)

@@ -34,6 +34,21 @@ public:
     juce::String getCurrentReplySender() const;
     juce::String getCurrentReplyText() const;
 
+    // The selected unit, read at once: its address, where its discovery
+    // reply came from, the address text it gives itself, and the stamp of
+    // this selection. Every selection, of another unit or of the same one
+    // again, takes a new stamp; 0 means none has been made yet.
+    struct SelectedUnit
+    {
+        juce::String address, replySender, replyText;
+        std::uint64_t stamp = 0;
+
+        // Nothing selected, or a slot that shows no address.
+        bool isNone() const noexcept { return address.isEmpty() || address == "0.0.0.0"; }
+    };
+
+    SelectedUnit getSelectedUnit() const;
+
     int getIpAddrLen() const;
     juce::String getIpAddr (int index) const;   // 1-based
     juce::String getIpAddrSender (int index) const;   // 1-based; where that reply came from
@@ -110,6 +125,7 @@ private:
     void transmit();
 
     void selectLocked (juce::String ip, int port);
+    void takeReplyOfCurrentLocked();
 
     struct UnitReply
     {
@@ -124,6 +140,7 @@ private:
     juce::String currentIpAddr;
     int currentCommandPort = commandPort;
     juce::String currentReplySender, currentReplyText;
+    std::uint64_t selectionStamp = 0;
     juce::String foreignSender;
     bool foreignSenderTold = false;
     juce::DatagramSocket sender;

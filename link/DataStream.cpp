@@ -3,8 +3,6 @@
 #include "link/UserAlerts.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <memory>
 #include <set>
 
@@ -44,6 +42,21 @@ std::optional<std::int64_t> DataStream::declaredBytes (const Block& b) noexcept
     return std::nullopt;
 }
 
+std::optional<std::int64_t> DataStream::mostBytes (const Block& b) noexcept
+{
+    if (const auto declared = declaredBytes (b))
+        return declared;
+
+    switch (b.startWord)
+    {
+        case regWord:       return 4 * CacheFiles::regWords;
+        case crossWord:     return 4 * CacheFiles::crossWords;
+        case amplitudeWord: return 4 * CacheFiles::amplitudeWords;
+        case lmtWord:       return CacheFiles::lmtBytes;
+        default:            return std::nullopt;
+    }
+}
+
 bool DataStream::hasWholeSize (const Block& b) noexcept
 {
     if (const auto declared = declaredBytes (b))
@@ -51,12 +64,18 @@ bool DataStream::hasWholeSize (const Block& b) noexcept
 
     switch (b.startWord)
     {
-        // Blocks without a size of their own hold at least what their readers take.
-        case regWord:       return b.received >= 4 * CacheFiles::regWords;
-        case crossWord:     return b.received >= 4 * CacheFiles::crossWords;
-        case amplitudeWord: return b.received >= 4 * CacheFiles::amplitudeWords;
-        case lmtWord:       return b.received >= CacheFiles::lmtBytes;
+        // The unit's layout fixes these sizes.
+        case regWord:       return b.received == 4 * CacheFiles::regWords;
+        case crossWord:     return b.received == 4 * CacheFiles::crossWords;
+        case amplitudeWord: return b.received == 4 * CacheFiles::amplitudeWords;
+        case lmtWord:       return b.received == CacheFiles::lmtBytes;
+
+        // A point record whose n is out of range has no size to check; it
+        // holds at least its three header words.
         case despointWord:  return b.received >= 12;
+
+        // Power spectra may hold any number of words: only whole words can
+        // be asked for.
         case psdLWord:
         case psdRWord:      return b.received % 4 == 0;
         default:            return true;
@@ -92,7 +111,7 @@ void DataStream::appendPiece (const std::uint8_t* data, std::size_t size)
     if (block->loss)
         return;
 
-    if (const auto declared = declaredBytes (*block); declared && block->received > *declared)
+    if (const auto most = mostBytes (*block); most && block->received > *most)
     {
         breakBlock (Loss::incomplete);
         return;
@@ -118,10 +137,29 @@ void DataStream::closeBlock()
     }
 
     const auto lost = LostBlock { block->path, block->startWord, block->spectrumNumber, Loss::notSaved };
+    const auto kind = kindOf (*block);
     block.reset();
 
     if (! fpin.close())
+    {
+        ledger.lost (kind);
         tellLoss (lost);
+        return;
+    }
+
+    ledger.arrivedWhole (kind);
+}
+
+void DataStream::selectionChanged()
+{
+    fpin.discard();
+    block.reset();
+    ledger.forget();
+}
+
+BlockLedger::Kind DataStream::kindOf (const Block& b) noexcept
+{
+    return b.startWord == spectrumHeaderWord ? BlockLedger::spectrumKind (b.spectrumNumber) : b.startWord;
 }
 
 void DataStream::dropUnclosedBlock()
@@ -142,38 +180,29 @@ void DataStream::loseBlock (Loss loss)
 {
     fpin.discard();
     const auto lost = LostBlock { block->path, block->startWord, block->spectrumNumber, loss };
+    const auto kind = kindOf (*block);
     block.reset();
-    tellLoss (lost);
-}
 
-namespace
-{
-    constexpr int maxSpectrumNumber = 16;
-    std::array<std::atomic<juce::int64>, maxSpectrumNumber + 1> spectrumLossTimes {};
+    ledger.lost (kind);
+    tellLoss (lost);
 }
 
 void DataStream::tellLoss (const LostBlock& lost)
 {
-    if (lost.startWord == spectrumHeaderWord && lost.spectrumNumber >= 0 && lost.spectrumNumber <= maxSpectrumNumber)
-        spectrumLossTimes[(size_t) lost.spectrumNumber] = juce::Time::currentTimeMillis();
-
     if (onBlockLost)
         onBlockLost (lost);
-}
-
-juce::Time DataStream::lastSpectrumLoss (int k)
-{
-    if (k < 0 || k > maxSpectrumNumber)
-        return {};
-    return juce::Time (spectrumLossTimes[(size_t) k].load());
 }
 
 void DataStream::pieceLost()
 {
     if (block)
+    {
         breakBlock (Loss::incomplete);
-    else if (onBlockLost)
-        onBlockLost ({});
+        return;
+    }
+
+    ledger.lostUnknown();
+    tellLoss ({});
 }
 
 void DataStream::blockReaderArrived (std::initializer_list<std::uint32_t> startWords)
@@ -186,7 +215,17 @@ void DataStream::handleBlob (const std::uint8_t* data, std::size_t size)
 {
     if (size == 12 && CacheFiles::wordFromBytes (data) == spectrumHeaderWord)
     {
-        displayMode = (int) (std::int32_t) CacheFiles::wordFromBytes (data + 4);
+        const auto number = (int) (std::int32_t) CacheFiles::wordFromBytes (data + 4);
+
+        // A number the unit does not use names no file of ours: the header
+        // ends the block before it as a start word would, and opens nothing.
+        if (! isSpectrumNumber (number))
+        {
+            dropUnclosedBlock();
+            return;
+        }
+
+        displayMode = number;
         startBlock (spectrumHeaderWord, CacheFiles::spectrumPath (displayMode), displayMode,
                     (std::int32_t) CacheFiles::wordFromBytes (data + 8));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/BlockLedger.h"
 #include "model/CacheFiles.h"
 
 #include <cstdint>
@@ -12,10 +13,11 @@
 // closing word ends it. One block at most is in progress at a time.
 //
 // A block replaces its cache file only when it is whole: it ended with its
-// closing word, no piece of it was lost, and it has the size its header
-// declares (or, for a block without one, at least the size its readers take).
-// Every other block is discarded, and its cache file keeps its last whole
-// block byte for byte.
+// closing word, no piece of it was lost, and it has exactly its size: the one
+// the unit's layout fixes (settings, crossover, amplitude, compressor), or
+// the one its own header declares (spectra, target-curve points). Every other
+// block is discarded, and its cache file keeps its last whole block byte for
+// byte. The ledger tells the readers which blocks arrived whole.
 class DataStream
 {
 public:
@@ -55,9 +57,22 @@ public:
     // its closing word, and is discarded.
     void blockReaderArrived (std::initializer_list<std::uint32_t> startWords);
 
+    // Another unit was selected: a block still in progress is dropped
+    // without a word (it is the previous unit's), and the ledger forgets
+    // every block.
+    void selectionChanged();
+
     // The number carried by the last spectrum header; "MN" hands it to the
     // response view.
     int getDisplayMode() const noexcept { return displayMode; }
+
+    // Spectrum numbers the unit uses: the measured points 1..5 (6 in a
+    // parameter file), the left (11) and the right (12) result. A header
+    // with any other number opens nothing.
+    static bool isSpectrumNumber (int k) noexcept { return (k >= 1 && k <= 6) || k == 11 || k == 12; }
+
+    const BlockLedger& getLedger() const noexcept { return ledger; }
+    BlockLedger& getLedger() noexcept { return ledger; }
 
     bool isBlockInProgress() const noexcept { return block.has_value(); }
     bool isFileOpen() const noexcept { return fpin.isOpen(); }
@@ -67,10 +82,6 @@ public:
     // A block still in progress when the stream is destroyed (the application
     // quits) is discarded without a word.
     std::function<void (const LostBlock&)> onBlockLost;
-
-    // When a spectrum block of number k was last lost (and the user told),
-    // or the start of the epoch: a lost point has been spoken for already.
-    static juce::Time lastSpectrumLoss (int k);
 
     // The cache file a 4-byte start word opens, or nullptr for a word that
     // opens nothing.
@@ -98,11 +109,15 @@ private:
     void tellLoss (const LostBlock&);
 
     static std::optional<std::int64_t> declaredBytes (const Block&) noexcept;
+    static std::optional<std::int64_t> mostBytes (const Block&) noexcept;
     static bool hasWholeSize (const Block&) noexcept;
+
+    static BlockLedger::Kind kindOf (const Block&) noexcept;
 
     CacheFiles::StreamFile fpin;
     std::optional<Block> block;
     int displayMode = 0;
+    BlockLedger ledger;
 };
 
 // Tells the user of lost blocks, through the warning alerts, in one plain

@@ -116,18 +116,6 @@ juce::StringArray Discovery::interfaceBroadcastAddresses()
     return addresses;
 }
 
-void Discovery::collectReplies (juce::DatagramSocket& socket, int polls, juce::StringArray& found)
-{
-    char buffer[replySize];
-
-    for (int k = 0; k < polls; ++k)
-    {
-        const auto n = socket.read (buffer, replySize, false);
-        if (n == replySize)
-            addReply (found, buffer, n);
-    }
-}
-
 void Discovery::collectReplies (juce::DatagramSocket& socket, int polls, juce::uint32 deadlineMs, Found& found)
 {
     char buffer[replySize];
@@ -215,8 +203,26 @@ Discovery::Outcome Discovery::askUnit (const juce::String& host, Found& found, i
     if (socket->write (host, requestPort, request, requestSize) != requestSize)
         return Outcome::writeError;
 
-    collectReplies (*socket, pollCount, deadline, found);
+    Found replies;
+    collectReplies (*socket, pollCount, deadline, replies);
+    found = answersFrom (host, replies);
     return Outcome::finished;
+}
+
+Discovery::Found Discovery::answersFrom (const juce::String& host, const Found& replies)
+{
+    // Any host may answer on the discovery port: only the one asked, or one
+    // that gives the asked address as its own, answers for it.
+    Found answers;
+    for (int k = 0; k < replies.texts.size(); ++k)
+    {
+        if (replies.senders[k] != host && replies.texts[k] != host)
+            continue;
+
+        answers.texts.add (replies.texts[k]);
+        answers.senders.add (replies.senders[k]);
+    }
+    return answers;
 }
 
 void Command::FindIpAddr()

@@ -58,11 +58,9 @@ namespace Discovery
     std::optional<juce::uint32> directedBroadcast (juce::uint32 address, juce::uint32 netmask, juce::uint32 configured);
 
     // Reads the bound socket `polls` times without blocking, at most 16 bytes
-    // (one datagram) each time, and adds every reply to `found`.
-    void collectReplies (juce::DatagramSocket& socket, int polls, juce::StringArray& found);
-
-    // Reads at least `polls` times, then goes on waiting (in the kernel) and
-    // reading until `deadlineMs` of the millisecond counter has passed.
+    // (one datagram) each time, and adds every reply to `found`; then goes on
+    // waiting (in the kernel) and reading until `deadlineMs` of the
+    // millisecond counter has passed.
     void collectReplies (juce::DatagramSocket& socket, int polls, juce::uint32 deadlineMs, Found& found);
 
     enum class Outcome { finished, bindError, writeError };
@@ -74,6 +72,11 @@ namespace Discovery
     Outcome discoverUnits (Found& found, int polls = pollCount, int minWindowMs = windowMs);
 
     // The same request sent to one address only (a unit that broadcasts do
-    // not reach), with the same window.
+    // not reach), with the same window. Only the replies answersFrom keeps
+    // are found.
     Outcome askUnit (const juce::String& host, Found& found, int minWindowMs = windowMs);
+
+    // The replies that answer for host: those sent from it, and those whose
+    // text names it.
+    Found answersFrom (const juce::String& host, const Found& replies);
 }

@@ -18,12 +18,18 @@ bool PendingReports::add (UnitReport report, std::uint64_t selectionStamp)
     {
         ++dropped;
         if (UnitReports::isStreamPiece (report))
+        {
             streamPieceLostAtEnd = true;
+            streamPieceLostStamp = selectionStamp;
+        }
         return false;
     }
 
+    // A gap left under another selection says nothing about this one's blocks.
+    const auto lostBefore = std::exchange (streamPieceLostAtEnd, false) && streamPieceLostStamp == selectionStamp;
+
     orderedBytes += bytes;
-    ordered.push_back ({ std::move (report), std::exchange (streamPieceLostAtEnd, false), selectionStamp });
+    ordered.push_back ({ std::move (report), lostBefore, selectionStamp });
     return true;
 }
 
@@ -41,7 +47,7 @@ std::vector<PendingReports::Entry> PendingReports::take (std::size_t maxCount)
 
     if (ordered.empty() && streamPieceLostAtEnd && out.size() < maxCount)
     {
-        out.push_back ({ std::nullopt, true });
+        out.push_back ({ std::nullopt, true, streamPieceLostStamp });
         streamPieceLostAtEnd = false;
     }
 

@@ -45,4 +45,5 @@ private:
     std::size_t orderedBytes = 0;
     std::size_t dropped = 0;
     bool streamPieceLostAtEnd = false;   // dropped after the last entry waiting
+    std::uint64_t streamPieceLostStamp = 0;
 };

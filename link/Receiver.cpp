@@ -89,35 +89,41 @@ void Receiver::setPanels (PanelOperations* panels) noexcept
     dispatcher.setPanels (panels);
 }
 
-bool Receiver::acceptsSender (const juce::String& senderAddress)
+bool Receiver::acceptsSender (const Command::SelectedUnit& unit, const juce::String& senderAddress)
 {
-    const auto selected = sendCommand.getCurrentIpAddr();
-    if (selected.isEmpty() || selected == "0.0.0.0")
-        return true;
+    // Nothing is heard while no unit is selected: any host could otherwise
+    // write the cache files and set the panels.
+    if (unit.isNone())
+        return false;
 
     // A unit with several interfaces, or behind address translation, may
     // send from another address than its reply text: the address its
     // discovery reply came from is its own too.
-    if (senderAddress == selected)
+    if (senderAddress == unit.address)
         return true;
 
-    const auto replySender = sendCommand.getCurrentReplySender();
-    return replySender.isNotEmpty() && senderAddress == replySender;
+    return unit.replySender.isNotEmpty() && senderAddress == unit.replySender;
+}
+
+UnitReports::Selection Receiver::selectionOf (const Command::SelectedUnit& unit)
+{
+    // A unit asked at a typed address may know itself by another address.
+    return { unit.address, unit.replyText, unit.stamp };
 }
 
 UnitReports::Selection Receiver::currentSelection()
 {
-    // A unit asked at a typed address may know itself by another address.
-    return { sendCommand.getCurrentIpAddr(), sendCommand.getCurrentReplyText() };
+    return selectionOf (sendCommand.getSelectedUnit());
 }
 
-void Receiver::noteForeignSender (const void* data, std::size_t size, const juce::String& senderAddress)
+void Receiver::noteForeignSender (const Command::SelectedUnit& unit, const void* data, std::size_t size,
+                                  const juce::String& senderAddress)
 {
-    if (sendCommand.hasForeignSender())
+    if (unit.isNone() || sendCommand.hasForeignSender())
         return;
 
     std::vector<UnitReport> reports;
-    if (! UnitReports::decodeDatagram (data, size, currentSelection(), reports))
+    if (! UnitReports::decodeDatagram (data, size, selectionOf (unit), reports))
         return;
 
     if (std::any_of (reports.begin(), reports.end(), UnitReports::isAddressed))
@@ -126,23 +132,25 @@ void Receiver::noteForeignSender (const void* data, std::size_t size, const juce
 
 void Receiver::receiveDatagram (const void* data, std::size_t size, const juce::String& senderAddress)
 {
-    if (! acceptsSender (senderAddress))
+    // One reading of the selection: the sender, the address the reports
+    // must name and the stamp they are queued under all belong to it.
+    const auto unit = sendCommand.getSelectedUnit();
+
+    if (! acceptsSender (unit, senderAddress))
     {
         // Read only to explain a silent unit: its reports may come from
         // another host than the one selected.
-        noteForeignSender (data, size, senderAddress);
+        noteForeignSender (unit, data, size, senderAddress);
         return;
     }
 
-    const auto selection = currentSelection();
     std::vector<UnitReport> reports;
-    if (! UnitReports::decodeDatagram (data, size, selection, reports))
+    if (! UnitReports::decodeDatagram (data, size, selectionOf (unit), reports))
         return;
 
-    const auto stamp = selection.stamp();
     bool queued = false;
     for (auto& r : reports)
-        queued = pending.add (std::move (r), stamp) || queued;
+        queued = pending.add (std::move (r), unit.stamp) || queued;
 
     if (queued)
         triggerAsyncUpdate();
@@ -162,18 +170,33 @@ void Receiver::handlePendingReports()
         handleEntries (pending.take (reportsPerTurn));
 }
 
+void Receiver::followSelection (std::uint64_t stamp)
+{
+    if (stamp == streamStamp)
+        return;
+
+    // The previous unit's unfinished block is neither its nor the new
+    // unit's: dropped without a word, and nothing it sent is read any more.
+    dataStream.selectionChanged();
+    streamStamp = stamp;
+}
+
 void Receiver::handleEntries (std::vector<PendingReports::Entry> entries)
 {
-    // A report that named the unit selected when it was read is for another
-    // unit once the user has selected a different one.
-    const auto selectedNow = currentSelection().stamp();
+    // Everything read under an earlier selection belongs to another unit,
+    // or to an earlier exchange with this one: none of it is applied.
+    const auto stampNow = sendCommand.getSelectedUnit().stamp;
+    followSelection (stampNow);
 
     for (const auto& e : entries)
     {
+        if (e.selectionStamp != stampNow)
+            continue;
+
         if (e.streamPieceLostBefore)
             dispatcher.streamPieceLost();
 
-        if (e.report && (e.selectionStamp == selectedNow || ! UnitReports::isAddressed (*e.report)))
+        if (e.report)
             dispatcher.apply (*e.report);
     }
 }
@@ -195,8 +218,14 @@ void Receiver::oscMessageReceived (const juce::OSCMessage& m)
     std::size_t size = 0;
     const auto* data = writer.finish (size);
 
+    const auto unit = sendCommand.getSelectedUnit();
+    if (unit.isNone())
+        return;
+
+    followSelection (unit.stamp);
+
     std::vector<UnitReport> reports;
-    if (UnitReports::decodeDatagram (data, size, currentSelection(), reports))
+    if (UnitReports::decodeDatagram (data, size, selectionOf (unit), reports))
         for (const auto& r : reports)
             dispatcher.apply (r);
 }

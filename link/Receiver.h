@@ -2,6 +2,7 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include "link/Command.h"
 #include "link/DataStream.h"
 #include "link/PendingReports.h"
 #include "link/ReportDispatcher.h"
@@ -52,12 +53,14 @@ public:
 
     const PendingReports& getPendingReports() const noexcept { return pending; }
 
-    // Whether a datagram from this host is heard: from the selected unit only,
-    // or from any host while no unit is selected.
-    static bool acceptsSender (const juce::String& senderAddress);
+    // Whether a datagram from this host is heard: from the selected unit
+    // only, and from no host while no unit (or a slot without an address) is
+    // selected.
+    static bool acceptsSender (const Command::SelectedUnit&, const juce::String& senderAddress);
 
     // The selected unit as reports name it, now.
     static UnitReports::Selection currentSelection();
+    static UnitReports::Selection selectionOf (const Command::SelectedUnit&);
 
     static void showConnectionErrorMessage (const juce::String& message);
 
@@ -69,6 +72,9 @@ public:
     const int* getHoldCounters() const noexcept { return dispatcher.getHoldCounters(); }
 
     const DataStream& getDataStream() const noexcept { return dataStream; }
+
+    // Which blocks arrived whole from the selected unit (message thread only).
+    const BlockLedger& getBlockLedger() const noexcept { return dataStream.getLedger(); }
 
     // Told of every data block that did not replace its cache file.
     void setOnBlockLost (std::function<void (const DataStream::LostBlock&)> handler) { dataStream.onBlockLost = std::move (handler); }
@@ -102,7 +108,12 @@ private:
     void handleAsyncUpdate() override;
     void handleEntries (std::vector<PendingReports::Entry>);
 
-    static void noteForeignSender (const void* data, std::size_t size, const juce::String& senderAddress);
+    static void noteForeignSender (const Command::SelectedUnit&, const void* data, std::size_t size,
+                                   const juce::String& senderAddress);
+
+    // Another unit selected since the stream was last fed: its unfinished
+    // block is dropped silently.
+    void followSelection (std::uint64_t stamp);
 
     juce::DatagramSocket socket { false };
     bool bound = false;
@@ -111,6 +122,7 @@ private:
 
     DataStream dataStream;
     ReportDispatcher dispatcher;
+    std::uint64_t streamStamp = 0;   // the selection the stream was last fed under
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Receiver)
 };

@@ -83,8 +83,15 @@ void ReportDispatcher::operator() (const UnitReports::OutputSettings& r)
 void ReportDispatcher::operator() (const UnitReports::SettingsBlockReady&)
 {
     dataStream.blockReaderArrived ({ DataStream::regWord, DataStream::despointWord });
-    readSettingsSnapshot();
-    readPointRecord();
+
+    // A cache file whose block did not just arrive whole holds an earlier
+    // block, perhaps another unit's: it is not read, and the user has been
+    // told what to do.
+    auto& ledger = dataStream.getLedger();
+    if (ledger.takeFresh (DataStream::regWord))
+        readSettingsSnapshot();
+    if (ledger.takeFresh (DataStream::despointWord))
+        readPointRecord();
 }
 
 void ReportDispatcher::readSettingsSnapshot()
@@ -124,7 +131,7 @@ void ReportDispatcher::operator() (const UnitReports::LimiterBlockReady&)
 {
     dataStream.blockReaderArrived ({ DataStream::lmtWord });
 
-    if (panels == nullptr)
+    if (! dataStream.getLedger().takeFresh (DataStream::lmtWord) || panels == nullptr)
         return;
 
     const auto words = CacheFiles::readLmtWords (CacheFiles::path (CacheFiles::lmt));
@@ -279,6 +286,11 @@ void ReportDispatcher::operator() (const UnitReports::BandLevel& r)
 void ReportDispatcher::operator() (const UnitReports::SpectrumReady& r)
 {
     dataStream.blockReaderArrived ({ DataStream::spectrumHeaderWord });
+
+    // Nothing is drawn or checked unless the spectra arrived whole: the
+    // files of lost ones hold earlier measurements.
+    if (! dataStream.getLedger().takeFreshSpectra (dataStream.getDisplayMode()))
+        return;
 
     if (panels != nullptr)
     {

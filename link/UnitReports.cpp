@@ -342,11 +342,6 @@ bool Selection::names (const char* text, std::size_t length) const noexcept
     return is (address) || (address.isNotEmpty() && is (replyText));
 }
 
-std::uint64_t Selection::stamp() const noexcept
-{
-    return (std::uint64_t) address.hashCode64() * 1000003u ^ (std::uint64_t) replyText.hashCode64();
-}
-
 const Row* findRow (char c1, char c2, const char* types, std::size_t numTypes) noexcept
 {
     for (const auto& row : rows)

@@ -53,11 +53,13 @@ namespace UnitReports
         juce::String address;
         juce::String replyText;
 
+        // The stamp of the selection (Command::SelectedUnit): what is read
+        // under one selection is not applied under another.
+        std::uint64_t serial = 0;
+
         bool names (const char* text, std::size_t length) const noexcept;
 
-        // Tells selections apart: reports that name a unit, read under one
-        // selection, are not applied under another.
-        std::uint64_t stamp() const noexcept;
+        std::uint64_t stamp() const noexcept { return serial; }
     };
 
     // The argument types each coded report must carry after its code letters,

@@ -1,7 +1,6 @@
 #include "panels/BottomMeasureComponent.h"
 
 #include "model/CacheFiles.h"
-#include "link/DataStream.h"
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "panels/TopComponent.h"
@@ -324,7 +323,7 @@ void BottomMeasureComponent::ArrivalChecks::timerCallback()
         pending.erase (pending.begin());
 
         // A spectrum that came back broken was spoken for when it ended.
-        if (! spectrumArrivedSince (check.point, check.since) && DataStream::lastSpectrumLoss (check.point) < check.since)
+        if (! panel.spectrumArrivedSince (check.point, check.since) && ! panel.spectrumLostSince (check.point, check.since))
             WarningAlerts::show ("Measurement", pointLostMessage (check.point));
     }
 
@@ -332,12 +331,14 @@ void BottomMeasureComponent::ArrivalChecks::timerCallback()
         stopTimer();
 }
 
-bool BottomMeasureComponent::spectrumArrivedSince (int point, juce::Time since)
+bool BottomMeasureComponent::spectrumArrivedSince (int point, juce::Time since) const
 {
-    const juce::File file (CacheFiles::spectrumPath (point));
+    return blockLedger != nullptr && blockLedger->lastArrival (BlockLedger::spectrumKind (point)) >= since;
+}
 
-    // File times may be kept to the second only.
-    return file.existsAsFile() && file.getLastModificationTime() >= since - juce::RelativeTime::seconds (1.0);
+bool BottomMeasureComponent::spectrumLostSince (int point, juce::Time since) const
+{
+    return blockLedger != nullptr && blockLedger->lastLoss (BlockLedger::spectrumKind (point)) >= since;
 }
 
 juce::String BottomMeasureComponent::pointLostMessage (int point)

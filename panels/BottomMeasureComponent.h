@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "link/BlockLedger.h"
 #include "model/CalibrationUpload.h"
 #include "model/MeasureSequence.h"
 #include "model/PointCheck.h"
@@ -61,11 +62,19 @@ public:
     // Runs every phase this many times faster (tests); 1 is real time.
     void setClockSpeed (int timesFaster);
 
-    // Whether the spectrum of a point was written since a time: a point
+    // Where the panel learns which spectra arrived whole; nullptr for none
+    // (then none ever arrives). It must outlive the panel.
+    void setBlockLedger (const BlockLedger* ledger) noexcept { blockLedger = ledger; }
+
+    // Whether the spectrum of a point arrived whole since a time: a point
     // whose spectrum did not come back by the end of its measuring time was
     // lost on the way (the command or the reply), and the user is told to
     // measure it again.
-    static bool spectrumArrivedSince (int point, juce::Time since);
+    bool spectrumArrivedSince (int point, juce::Time since) const;
+
+    // Whether a spectrum of the point was lost, and the user told, since a
+    // time: a lost point has been spoken for already.
+    bool spectrumLostSince (int point, juce::Time since) const;
     static juce::String pointLostMessage (int point);
 
     // The check of the measured points: run when a point's spectrum arrives,
@@ -105,6 +114,7 @@ private:
     class ArrivalChecks : private juce::Timer
     {
     public:
+        explicit ArrivalChecks (const BottomMeasureComponent& p) : panel (p) {}
         void add (int point, juce::Time since, int delayMs);
 
     private:
@@ -116,12 +126,14 @@ private:
         };
 
         void timerCallback() override;
+        const BottomMeasureComponent& panel;
         std::vector<Check> pending;
     };
 
     MeasureSequence sequence;
     juce::Time pointStartedAt;
-    ArrivalChecks arrivalChecks;
+    ArrivalChecks arrivalChecks { *this };
+    const BlockLedger* blockLedger = nullptr;
     double uploadProgress = 0.0;
     int clockSpeed = 1;
     double phaseStartedMs = 0, phaseTickMs = 1;

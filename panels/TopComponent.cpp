@@ -124,7 +124,7 @@ TopComponent::~TopComponent()
     signalThreadShouldExit();
     notify();
     waitForThreadToExit (-1);
-    waitForSearch();
+    searchWorker.removeAllJobs (true, -1);
 
     connectButton.setLookAndFeel (nullptr);
     for (auto& b : addressButtons)
@@ -216,16 +216,14 @@ void TopComponent::setDiscovery (std::function<void()> d)
 
 void TopComponent::waitForSearch()
 {
-    if (searchThread.joinable())
-        searchThread.join();
+    // Each job ends within its discovery window.
+    for (int k = 0; k < 500 && searchWorker.getNumJobs() > 0; ++k)
+        juce::Thread::sleep (10);
 }
 
-void TopComponent::startSearch (std::function<void()> job)
+void TopComponent::runInBackground (std::function<void()> job)
 {
-    // Two jobs at once would both need the discovery port.
-    waitForSearch();
-
-    searchThread = std::thread ([job = std::move (job)] { job(); });
+    searchWorker.addJob (std::move (job));
 }
 
 void TopComponent::connect()
@@ -233,9 +231,8 @@ void TopComponent::connect()
     if (searching)
         return;
 
-    for (auto& b : addressButtons)
-        b->setButtonText ("0.0.0.0");
-    typedSlots.fill ({});
+    for (int k = 1; k <= 4; ++k)
+        setSlot (k, emptySlot());
 
     searching = true;
     connectButton.setButtonText ("Searching...");
@@ -243,22 +240,21 @@ void TopComponent::connect()
 
     // The search waits half a second for late replies: the window goes on
     // meanwhile, and the result comes back to the message thread.
-    startSearch ([search = discovery, safeThis = juce::Component::SafePointer<TopComponent> (this)]
-                 {
-                     if (search)
-                         search();
+    runInBackground ([search = discovery, safeThis = juce::Component::SafePointer<TopComponent> (this)]
+                     {
+                         if (search)
+                             search();
 
-                     juce::MessageManager::callAsync ([safeThis]
-                                                      {
-                                                          if (safeThis != nullptr)
-                                                              safeThis->connectFinished();
-                                                      });
-                 });
+                         juce::MessageManager::callAsync ([safeThis]
+                                                          {
+                                                              if (safeThis != nullptr)
+                                                                  safeThis->connectFinished();
+                                                          });
+                     });
 }
 
 void TopComponent::connectFinished()
 {
-    waitForSearch();
     searching = false;
     connectButton.setButtonText ("Connect");
     connectButton.setEnabled (true);
@@ -267,8 +263,38 @@ void TopComponent::connectFinished()
     if (n < 1 || n > 4)
         return;
 
+    // A unit added by its address meanwhile gives way, text and endpoint
+    // alike, to the unit found in its slot.
     for (int k = 1; k <= n; ++k)
-        addressButtons[(size_t) (k - 1)]->setButtonText (sendCommand.getIpAddr (k));
+        setSlot (k, { sendCommand.getIpAddr (k), UnitAddress::defaultCommandPort });
+
+    repaint();
+}
+
+void TopComponent::setSlot (int k, const UnitAddress::Endpoint& endpoint)
+{
+    if (k < 1 || k > 4)
+        return;
+
+    auto& slot = slots[(size_t) (k - 1)];
+    const bool changed = ! (slot == endpoint);
+    slot = endpoint;
+    addressButtons[(size_t) (k - 1)]->setButtonText (endpoint.toText());
+
+    if (changed && selectedUnit.load() == k)
+        deselect();
+}
+
+void TopComponent::deselect()
+{
+    selectedUnit = 0;
+    sendCommand.setCurrentIpAddr ({});
+
+    for (int j = 1; j <= 4; ++j)
+    {
+        addressButtons[(size_t) (j - 1)]->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        setIconColours (j, juce::Colours::white, juce::Colours::black, juce::Colours::green);
+    }
 
     repaint();
 }
@@ -335,8 +361,8 @@ int TopComponent::addUnitByAddress (const juce::String& text)
     const auto& endpoint = std::get<UnitAddress::Endpoint> (parsed);
 
     juce::StringArray texts;
-    for (const auto& b : addressButtons)
-        texts.add (b->getButtonText());
+    for (const auto& slot : slots)
+        texts.add (slot.toText());
 
     const int slot = UnitAddress::slotForNewUnit (texts);
     addUnit (endpoint, slot);
@@ -352,8 +378,7 @@ void TopComponent::addUnit (const UnitAddress::Endpoint& endpoint, int slot)
     if (slot < 1 || slot > 4)
         return;
 
-    typedSlots[(size_t) (slot - 1)] = endpoint;
-    addressButtons[(size_t) (slot - 1)]->setButtonText (endpoint.toText());
+    setSlot (slot, endpoint);
     repaint();
 
     askUnitInBackground (endpoint.host);
@@ -363,7 +388,7 @@ void TopComponent::askUnitInBackground (const juce::String& host)
 {
     // The reply tells where the unit's datagrams come from and what address
     // it gives itself. Without one the unit can still be selected.
-    startSearch ([host]
+    runInBackground ([host]
                  {
                      Discovery::Found found;
                      if (Discovery::askUnit (host, found) == Discovery::Outcome::finished && ! found.texts.isEmpty())
@@ -391,10 +416,8 @@ void TopComponent::selectUnit (int k)
         onMeasurementsDiscarded();
 
     selectedUnit = k;
-    if (const auto& typed = typedSlots[(size_t) (k - 1)]; typed.host.isNotEmpty())
-        sendCommand.setCurrentUnit (typed.host, typed.commandPort);
-    else
-        sendCommand.setCurrentIpAddr (addressButtons[(size_t) (k - 1)]->getButtonText());
+    const auto& slot = slots[(size_t) (k - 1)];
+    sendCommand.setCurrentUnit (slot.host, slot.commandPort);
 
     for (int j = 1; j <= 4; ++j)
     {

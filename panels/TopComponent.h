@@ -10,7 +10,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 // The strip across the top: brand header, four unit slots (name label,
 // address button, status icon), "Connect" and the file menu. Its own thread
@@ -95,6 +94,14 @@ public:
     // True from "Connect" until its result is on the address buttons.
     bool isSearching() const noexcept                     { return searching; }
 
+    // A slot's record: the unit its address button shows and selects, shown
+    // as endpoint.toText(). A slot without a unit shows "0.0.0.0". Putting
+    // another unit into the selected slot takes the selection away, visibly:
+    // a green slot always sends to the unit it shows.
+    void setSlot (int k, const UnitAddress::Endpoint& endpoint);
+    const UnitAddress::Endpoint& getSlot (int k) const    { return slots[(size_t) (k - 1)]; }
+    static UnitAddress::Endpoint emptySlot()              { return { "0.0.0.0", UnitAddress::defaultCommandPort }; }
+
     // File menu item 6: asks for an address and adds that unit.
     static constexpr int addUnitMenuItem = 6;
     static juce::String addUnitMenuText();
@@ -139,7 +146,8 @@ public:
     void setTypedAddresses (TypedAddresses store)         { typedAddresses = std::move (store); }
     const TypedAddresses& getTypedAddresses() const noexcept { return typedAddresses; }
 
-    // Waits for the background search or request to end (at most a second).
+    // Waits for the background searches and requests to end (at most a few
+    // seconds); never called on the message thread by the bar itself.
     void waitForSearch();
 
     juce::TextButton& getConnectButton() noexcept         { return connectButton; }
@@ -155,9 +163,10 @@ public:
 private:
     void setIconColours (int k, juce::Colour normal, juce::Colour over, juce::Colour down);
     void selectUnit (int k);
+    void deselect();
     void connect();
     void connectFinished();
-    void startSearch (std::function<void()> job);
+    void runInBackground (std::function<void()> job);
     void askUnitInBackground (const juce::String& host);
     void tellAboutForeignSender();
     void showFileMenu();
@@ -182,11 +191,15 @@ private:
 
     std::function<void()> discovery;
     bool searching = false;
-    std::thread searchThread;
 
-    // Slots filled by a typed address (an empty host elsewhere).
-    std::array<UnitAddress::Endpoint, 4> typedSlots;
+    // The units the four slots show.
+    std::array<UnitAddress::Endpoint, 4> slots { emptySlot(), emptySlot(), emptySlot(), emptySlot() };
     TypedAddresses typedAddresses { TypedAddresses::defaultFile() };
+
+    // Searches and requests to single units, one after another on one
+    // thread of their own (each needs the discovery port): the message
+    // thread never waits for them.
+    juce::ThreadPool searchWorker { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopComponent)
 };

@@ -477,6 +477,11 @@ namespace
         {
             CacheFiles::getCacheDirectory().deleteRecursively();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
+            sendCommand.setCurrentIpAddr ("127.0.0.1");
+        }
+
+        void TearDown() override
+        {
             sendCommand.setCurrentIpAddr ({});
         }
 

@@ -90,8 +90,10 @@ TEST_F (MeasurePanel, APointWhoseSpectrumDoesNotComeBackIsNamedForMeasuringAgain
     juce::File (CacheFiles::spectrumPath (2)).deleteFile();
 
     // Point 1 comes back while it is measured; point 2 never does.
+    BlockLedger ledger;
+    panel.setBlockLedger (&ledger);
     panel.pointClicked (centreOf (1));
-    ASSERT_TRUE (juce::File (CacheFiles::spectrumPath (1)).replaceWithText ("spectrum"));
+    ledger.arrivedWhole (BlockLedger::spectrumKind (1));
     ASSERT_TRUE (runUntil ([this] { return idle(); }));
     panel.pointClicked (centreOf (2));
     ASSERT_TRUE (runUntil ([this] { return idle(); }));
@@ -103,11 +105,14 @@ TEST_F (MeasurePanel, APointWhoseSpectrumDoesNotComeBackIsNamedForMeasuringAgain
                "Measurement | The measurement of point 2 did not come back from the unit (the network may have lost it): "
                "measure point 2 again.");
 
-    // A spectrum left from an earlier measurement does not count.
-    const juce::File old (CacheFiles::spectrumPath (1));
-    ASSERT_TRUE (old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5)));
-    EXPECT_FALSE (BottomMeasureComponent::spectrumArrivedSince (1, juce::Time::getCurrentTime()));
-    EXPECT_TRUE (BottomMeasureComponent::spectrumArrivedSince (1, juce::Time::getCurrentTime() - juce::RelativeTime::minutes (6)));
+    // A spectrum left from an earlier measurement does not count, nor does
+    // a spectrum file that no whole block wrote.
+    ledger.arrivedWhole (BlockLedger::spectrumKind (1), juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
+    EXPECT_FALSE (panel.spectrumArrivedSince (1, juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
+    EXPECT_TRUE (panel.spectrumArrivedSince (1, juce::Time::getCurrentTime() - juce::RelativeTime::minutes (6)));
+    ASSERT_TRUE (juce::File (CacheFiles::spectrumPath (3)).replaceWithText ("spectrum"));
+    EXPECT_FALSE (panel.spectrumArrivedSince (3, juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
+    panel.setBlockLedger (nullptr);
 }
 
 TEST (MeasureSequence, EachPhaseEndsAfterItsNumberOfTicks)

@@ -43,7 +43,7 @@ namespace
         {
             CacheFiles::getCacheDirectory().deleteRecursively();
             ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
-            sendCommand.setCurrentIpAddr ({});
+            sendCommand.setCurrentIpAddr (selected);   // nothing is heard before a selection
             waitFftEvent.reset();
             FrequencyResponseAndCrossoverComponent::mydisplayMode = 0;
             FrequencyResponseAndCrossoverComponent::mydisplayModeAll = 0;
@@ -89,8 +89,8 @@ TEST_F (ReceiverReports, LevelReportPutsEachValueOnItsMeter)
         second[(size_t) k] = levelValue (secondDb[k]);
     }
 
-    receiver.oscMessageReceived (levelReport (first, second, selected));
-    receiver.oscMessageReceived (levelReport (first, second, selected));
+    receive (receiver, levelReport (first, second, selected));
+    receive (receiver, levelReport (first, second, selected));
 
     // The held values are the levels sent, to single precision.
     for (int k = 0; k < Reports::levelsPerGroup; ++k)
@@ -180,7 +180,7 @@ TEST_F (ReceiverReports, LevelReportSequences)
             first[0] = r.first0;
             second[0] = r.second0;
             for (int n = 0; n < r.times; ++n)
-                receiver.oscMessageReceived (levelReport (first, second, r.address));
+                receive (receiver, levelReport (first, second, r.address));
         }
 
         EXPECT_EQ (Receiver::recieve_va_old[0], c.held0);
@@ -195,7 +195,7 @@ TEST_F (ReceiverReports, EveryConstructionStartsTheHeldValuesAgain)
     sendCommand.setCurrentIpAddr (selected);
     {
         Receiver receiver;
-        receiver.oscMessageReceived (levelReport (filled (16777216.0f), filled (16777216.0f), selected));
+        receive (receiver, levelReport (filled (16777216.0f), filled (16777216.0f), selected));
         EXPECT_EQ (Receiver::recieve_va_old[3], 0.0f);
     }
 
@@ -231,17 +231,17 @@ TEST_F (ReceiverReports, InputLevelMovesTheMeterAndLabel)
     {
         SCOPED_TRACE (c.v);
         LeftComponent::ml = c.micGain;
-        receiver.oscMessageReceived (report ("IL", { c.v }));
+        receive (receiver, report ("IL", { c.v }));
         EXPECT_EQ (meter.getValue(), c.meterValue);
         EXPECT_EQ (label.getText(), c.label);
     }
 
     // Not a number: nothing moves. "CL" zeroes the meter.
-    receiver.oscMessageReceived (report ("IL", { std::numeric_limits<float>::quiet_NaN() }));
+    receive (receiver, report ("IL", { std::numeric_limits<float>::quiet_NaN() }));
     EXPECT_EQ (meter.getValue(), -32.0);
     EXPECT_EQ (label.getText(), "112.0dB");
 
-    receiver.oscMessageReceived (report ("CL"));
+    receive (receiver, report ("CL"));
     EXPECT_EQ (meter.getValue(), 0.0);
     EXPECT_EQ (label.getText(), "112.0dB");
     LeftComponent::ml = 190;
@@ -267,7 +267,7 @@ TEST_F (ReceiverReports, SampleClockLabel)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.source) + " " + std::to_string (c.rate));
-        receiver.oscMessageReceived (report ("SC", { c.source, c.rate }));
+        receive (receiver, report ("SC", { c.source, c.rate }));
         EXPECT_EQ (system.getLabelSL(), c.label);
     }
 }
@@ -298,7 +298,7 @@ TEST_F (ReceiverReports, RefreshSendsTheCurrentSettingsInOrder)
     {
         SCOPED_TRACE (c.mode);
         BottomSystemComponent::mymode = (std::uint8_t) c.mode;
-        content.getReceiver().oscMessageReceived (report ("RF"));
+        receive (content.getReceiver(), report ("RF"));
         EXPECT_EQ (unit.commands(), (std::vector<std::string> {
             c.fo, "MU 1", "GA -6", "LV 1 -3", "LV 3 2", "LV 5 -10", "LV 7 4", "ML 120", "NL -20", "SE 1",
             "MT 1 0", "MT 2 0", "MT 3 0", "MT 4 0" }));
@@ -323,7 +323,7 @@ TEST_F (ReceiverReports, SettingsSnapshotIsReadIntoThePanels)
     const Expected untouched { 0.0, 1, 1, 190.0, { false, false, false, false } };
 
     const Case cases[] = {
-        { "no file: nothing changes", false, {}, untouched },
+        { "no block: nothing changes", false, {}, untouched },
         { "every interpreted word", true,
           { 0, 0, 0, gainWord (0.5f), 0, 0, 0, 0, 0, 61, 120, 0, 0b1010, 0 },
           { -6.0, 2, 2, 120.0, { false, true, false, true } } },
@@ -336,7 +336,7 @@ TEST_F (ReceiverReports, SettingsSnapshotIsReadIntoThePanels)
         { "a gain that is not a number leaves the master", true,
           { 0, 0, 0, 0x7fc00000u, 0, 0, 0, 0, 0, 49, 100, 0, 0, 0 },
           { 0.0, 2, 1, 100.0, { false, false, false, false } } },
-        { "a short file reads as zeros", true,
+        { "words after the gain left at zero", true,
           { 0, 0, 0, gainWord (0.25f) },
           { -12.0, 1, 1, 80.0, { false, false, false, false } } },
     };
@@ -346,9 +346,6 @@ TEST_F (ReceiverReports, SettingsSnapshotIsReadIntoThePanels)
         SCOPED_TRACE (c.name);
         CacheFiles::getCacheDirectory().deleteRecursively();
         ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
-        if (c.writeFile)
-            ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::reg), c.reg.data(), c.reg.size()));
-
         Receiver receiver;
         LeftComponent left;
         RightComponent right;
@@ -360,7 +357,13 @@ TEST_F (ReceiverReports, SettingsSnapshotIsReadIntoThePanels)
         WindowPanels windowPanels (&left, &bands, &right, nullptr, &system, nullptr, nullptr);
         receiver.setPanels (&windowPanels);
 
-        receiver.oscMessageReceived (report ("RK"));
+        if (c.writeFile)
+        {
+            auto reg = c.reg;
+            reg.resize ((std::size_t) CacheFiles::regWords, 0);
+            receiveBlock (receiver, DataStream::regWord, reg);
+        }
+        receive (receiver, report ("RK"));
 
         EXPECT_EQ (right.getMasterSliderValue(), c.expected.master);
         EXPECT_EQ (system.getComboSFValue(), c.expected.stereoFormat);
@@ -420,8 +423,8 @@ TEST_F (ReceiverReports, CompressorReportShowsTheBandOnScreen)
         unit.commands();
 
         const auto w = lmtWords (c.band, c.bypass2, c.bypass3);
-        ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::lmt), w.data(), w.size()));
-        receiver.oscMessageReceived (report ("LK"));
+        receiveBlock (receiver, DataStream::lmtWord, w);
+        receive (receiver, report ("LK"));
 
         const auto k = c.band;
         EXPECT_EQ (compressor.getKnob (P::threshold).getValue(), 100 + k);
@@ -457,7 +460,7 @@ TEST_F (ReceiverReports, CompressorReportWithoutItsFileChangesNothing)
     const auto before = compressor.getKnob (P::threshold).getValue();
     const bool bypass = BottomSaveComponent::lmtBypass;
 
-    receiver.oscMessageReceived (report ("LK"));
+    receive (receiver, report ("LK"));
     EXPECT_EQ (compressor.getKnob (P::threshold).getValue(), before);
     EXPECT_EQ (BottomSaveComponent::lmtBypass, bypass);
 }
@@ -475,13 +478,13 @@ TEST_F (ReceiverReports, AddressedReportsReachTheMasterAndSystemPanels)
     receiver.setPanels (&windowPanels);
     pump();
 
-    receiver.oscMessageReceived (report ("GN", { -12.0f, std::string (selected) }));
-    receiver.oscMessageReceived (report ("AA", { 1, std::string (selected) }));
-    receiver.oscMessageReceived (report ("MT", { 1, std::string (selected) }));
-    receiver.oscMessageReceived (report ("CS", { 5, std::string (selected) }));
-    receiver.oscMessageReceived (report ("VR", { std::string ("2406100") }));
-    receiver.oscMessageReceived (report ("LV", { 4, -7.0f }));
-    receiver.oscMessageReceived (report ("LV", { 7, 3.0f }));
+    receive (receiver, report ("GN", { -12.0f, std::string (selected) }));
+    receive (receiver, report ("AA", { 1, std::string (selected) }));
+    receive (receiver, report ("MT", { 1, std::string (selected) }));
+    receive (receiver, report ("CS", { 5, std::string (selected) }));
+    receive (receiver, report ("VR", { std::string ("2406100") }));
+    receive (receiver, report ("LV", { 4, -7.0f }));
+    receive (receiver, report ("LV", { 7, 3.0f }));
 
     EXPECT_EQ (right.getMasterSliderValue(), -12.0f);
     EXPECT_EQ (right.getAnalogComboValue(), 1);
@@ -493,13 +496,13 @@ TEST_F (ReceiverReports, AddressedReportsReachTheMasterAndSystemPanels)
 
     for (bool processing : { true, false })
     {
-        receiver.oscMessageReceived (report ("BP", { processing ? 1 : 0, std::string (selected) }));
+        receive (receiver, report ("BP", { processing ? 1 : 0, std::string (selected) }));
         EXPECT_EQ (RightComponent::getByPassStatus(), ! processing);
     }
 
-    receiver.oscMessageReceived (report ("48", { 1 }));
+    receive (receiver, report ("48", { 1 }));
     EXPECT_TRUE (LeftComponent::getM48v());
-    receiver.oscMessageReceived (report ("48", { 0 }));
+    receive (receiver, report ("48", { 0 }));
     EXPECT_FALSE (LeftComponent::getM48v());
     pump();
 }
@@ -511,13 +514,6 @@ TEST_F (ReceiverReports, SpectrumReportWakesTheResponseView)
     WindowPanels windowPanels (nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     receiver.setPanels (&windowPanels);
 
-    // A spectrum of two values, whole.
-    receiver.oscMessageReceived (message ({ words ({ 170, 3, 2 }) }));
-    receiver.oscMessageReceived (message ({ words ({ 7, 8 }) }));
-    receiver.oscMessageReceived (message ({ words ({ 187 }) }));
-    const auto file = words ({ 3, 2, 7, 8 });
-    EXPECT_EQ (fileBytes (CacheFiles::spectrumPath (3)), std::vector<std::uint8_t> (file.begin(), file.end()));
-
     struct Case { int m; int all; };
     const Case cases[] = { { 3, 0 }, { 12, 0 }, { 13, 13 }, { 20, 20 } };
     for (const auto& c : cases)
@@ -527,7 +523,14 @@ TEST_F (ReceiverReports, SpectrumReportWakesTheResponseView)
         FrequencyResponseAndCrossoverComponent::mydisplayModeAll = 0;
         waitFftEvent.reset();
 
-        receiver.oscMessageReceived (report ("MN", { c.m }));
+        // A spectrum of two values, whole.
+        receive (receiver, message ({ words ({ 170, 3, 2 }) }));
+        receive (receiver, message ({ words ({ 7, 8 }) }));
+        receive (receiver, message ({ words ({ 187 }) }));
+        const auto file = words ({ 3, 2, 7, 8 });
+        EXPECT_EQ (fileBytes (CacheFiles::spectrumPath (3)), std::vector<std::uint8_t> (file.begin(), file.end()));
+
+        receive (receiver, report ("MN", { c.m }));
         EXPECT_EQ (FrequencyResponseAndCrossoverComponent::mydisplayMode, 3) << "the number of the last spectrum header";
         EXPECT_EQ (FrequencyResponseAndCrossoverComponent::mydisplayModeAll, c.all);
         EXPECT_TRUE (waitFftEvent.wait (0));
@@ -677,7 +680,7 @@ TEST_F (ReceiverReports, MalformedReportsChangeNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        receiver.oscMessageReceived (c.m);
+        receive (receiver, c.m);
         pump (20);
         EXPECT_EQ (fingerprint (content, receiver), before);
         EXPECT_TRUE (unit.commands().empty());
@@ -822,12 +825,11 @@ TEST_F (ReceiverReports, PointRecordRebuildsTheCurveEditor)
         { "n = 0 only removes the points",
           Record { 0, 99.0f, 99.0f, {}, {} },
           Expected { {}, 112, 112, 13.0f, 688.0f } },
-        { "a short file reads as zeros",
-          Record { 3, 30.0f, 500.0f, { 1, 200 }, {} },
-          Expected { { { 194, -6 } }, 0, 0, 30.0f, 500.0f } },
+        { "a record shorter than its n did not arrive whole and is not read",
+          Record { 3, 30.0f, 500.0f, { 1, 200 }, {} }, std::nullopt },
         { "n < 0 is ignored", Record { -1, 50.0f, 60.0f, { 1, 2 }, { 3, 4 } }, std::nullopt },
         { "n > 64 is ignored", Record { 65, 50.0f, 60.0f, {}, {} }, std::nullopt },
-        { "no file", std::nullopt, std::nullopt },
+        { "no block", std::nullopt, std::nullopt },
     };
 
     for (const auto& c : cases)
@@ -835,12 +837,6 @@ TEST_F (ReceiverReports, PointRecordRebuildsTheCurveEditor)
         SCOPED_TRACE (c.name);
         CacheFiles::getCacheDirectory().deleteRecursively();
         ASSERT_TRUE (CacheFiles::ensureCacheDirectory());
-        if (c.record)
-        {
-            const auto w = encode (*c.record);
-            ASSERT_TRUE (CacheFiles::writeWords (CacheFiles::path (CacheFiles::despoint), w.data(), w.size()));
-        }
-
         Receiver receiver;
         CenterComponent center;
         center.setSize (723, 358);
@@ -849,7 +845,10 @@ TEST_F (ReceiverReports, PointRecordRebuildsTheCurveEditor)
         auto& editor = center.getCurveEditor();
         ASSERT_EQ (editor.getPointTopLefts(), start.points);
 
-        receiver.oscMessageReceived (report ("RK"));
+        if (c.record)
+            receiveBlock (receiver, DataStream::despointWord, encode (*c.record));
+
+        receive (receiver, report ("RK"));
         pump();
 
         const auto& e = c.expected ? *c.expected : start;
@@ -901,7 +900,7 @@ TEST_F (ReceiverReports, OutputReportSetsCrossoversClockFilterAndMarkers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        receiver.oscMessageReceived (report ("OT", c.args));
+        receive (receiver, report ("OT", c.args));
         pump();
         EXPECT_EQ (BottomPanelComponent::getFreq1(), c.e.f1);
         EXPECT_EQ (BottomPanelComponent::getFreq2(), c.e.f2);

@@ -171,7 +171,7 @@ TEST_F (ReportPort, UnRenamesTheSelectedSlotWithoutSendingTheNameBack)
     for (int k = 1; k <= 4; ++k)
         EXPECT_EQ (top.getUnitLabel (k).getText(), "UNIT" + juce::String (k));
 
-    top.getAddressButton (2).setButtonText ("127.0.0.1");
+    top.setSlot (2, { "127.0.0.1", UnitAddress::defaultCommandPort });
     top.buttonClicked (&top.getAddressButton (2));
     unit.drain (50);
 

@@ -92,7 +92,7 @@ namespace
 
         static void selectLoopbackUnit (TopComponent& top, int k)
         {
-            top.getAddressButton (k).setButtonText ("127.0.0.1");
+            top.setSlot (k, { "127.0.0.1", UnitAddress::defaultCommandPort });
             top.buttonClicked (&top.getAddressButton (k));
         }
 
@@ -188,7 +188,7 @@ TEST_F (TopBar, ConnectShowsOneToFourUnits)
     {
         SCOPED_TRACE (c.name);
         for (int k = 1; k <= 4; ++k)
-            top.getAddressButton (k).setButtonText ("stale");
+            top.setSlot (k, { "stale", UnitAddress::defaultCommandPort });
 
         std::atomic<int> runs { 0 };
         juce::WaitableEvent release;

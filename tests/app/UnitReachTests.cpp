@@ -431,7 +431,7 @@ TEST_F (UnitReach, AddingAUnitByAddressFillsASlotAndRemembersIt)
         EXPECT_EQ (top.getAddressButton (k).getButtonText(), "0.0.0.0");
     EXPECT_TRUE (top.getTypedAddresses().load().addresses.isEmpty());
 
-    top.getAddressButton (1).setButtonText ("10.72.0.2");
+    top.setSlot (1, { "10.72.0.2", UnitAddress::defaultCommandPort });
     EXPECT_EQ (top.addUnitByAddress ("127.0.0.1:19001"), 2);
     top.waitForSearch();
     EXPECT_EQ (top.getAddressButton (2).getButtonText(), "127.0.0.1:19001");
@@ -455,8 +455,8 @@ TEST_F (UnitReach, AddingAUnitByAddressFillsASlotAndRemembersIt)
     EXPECT_EQ (sendCommand.getCurrentCommandPort(), Command::commandPort);
 
     // All four taken: the last slot.
-    top.getAddressButton (3).setButtonText ("10.72.0.4");
-    top.getAddressButton (4).setButtonText ("10.72.0.5");
+    top.setSlot (3, { "10.72.0.4", UnitAddress::defaultCommandPort });
+    top.setSlot (4, { "10.72.0.5", UnitAddress::defaultCommandPort });
     EXPECT_EQ (top.addUnitByAddress ("192.0.2.30"), 4);
     top.waitForSearch();
     EXPECT_EQ (top.getTypedAddresses().load().addresses.joinIntoString ("|"), "192.0.2.30|127.0.0.1:19001");

@@ -184,7 +184,7 @@ namespace
         void selectUnit()
         {
             auto& top = content->getTop();
-            top.getAddressButton (1).setButtonText ("10.72.0.2");
+            top.setSlot (1, { "10.72.0.2", UnitAddress::defaultCommandPort });
             top.getUnitLabel (1).setText ("VELD72 unit", juce::dontSendNotification);
 
             auto& receiver = content->getReceiver();

@@ -101,7 +101,7 @@ TEST (DiscoveryReply, DistinctTextsInOrderOfFirstArrivalWithoutLimit)
     EXPECT_EQ (two.size(), 2);
 }
 
-TEST (DiscoveryPolls, ReadOneDatagramPerPollAndOnlyWithinTheWindow)
+TEST (DiscoveryPolls, ReadOneDatagramPerPoll)
 {
     juce::DatagramSocket socket (true);
     ASSERT_TRUE (socket.bindToPort (0, "127.0.0.1"));
@@ -117,17 +117,14 @@ TEST (DiscoveryPolls, ReadOneDatagramPerPollAndOnlyWithinTheWindow)
     for (const auto& d : datagrams)
         ASSERT_TRUE (sendUdp ("127.0.0.1", port, d.data(), d.size()));
 
-    juce::StringArray found;
-    Discovery::collectReplies (socket, 3, found);
-    EXPECT_EQ (found.joinIntoString ("|"), listOf ({ "192.0.2.20", "192.0.2.21" })) << "three polls read three datagrams";
+    // A deadline already past: the polls alone.
+    Discovery::Found found;
+    Discovery::collectReplies (socket, 3, 0, found);
+    EXPECT_EQ (found.texts.joinIntoString ("|"), listOf ({ "192.0.2.20", "192.0.2.21" })) << "three polls read three datagrams";
 
-    Discovery::collectReplies (socket, Discovery::pollCount, found);
-    EXPECT_EQ (found.joinIntoString ("|"), listOf ({ "192.0.2.20", "192.0.2.21", "192.0.2.22-and-a" }));
-
-    // A reply after the last poll is never read.
-    const auto late = bytes16 ("192.0.2.30");
-    ASSERT_TRUE (sendUdp ("127.0.0.1", port, late.data(), late.size()));
-    EXPECT_EQ (found.size(), 3);
+    Discovery::collectReplies (socket, Discovery::pollCount, 0, found);
+    EXPECT_EQ (found.texts.joinIntoString ("|"), listOf ({ "192.0.2.20", "192.0.2.21", "192.0.2.22-and-a" }));
+    EXPECT_EQ (found.senders.joinIntoString ("|"), listOf ({ "127.0.0.1", "127.0.0.1", "127.0.0.1" }));
 }
 
 TEST (DiscoveryBroadcast, FailsOnAClosedSocket)

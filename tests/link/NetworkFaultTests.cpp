@@ -3,7 +3,6 @@
 #include "support/ReceiverTestSupport.h"
 #include "model/CacheFiles.h"
 #include "link/Globals.h"
-#include "link/OscRead.h"
 #include "link/Receiver.h"
 #include "support/UdpCapture.h"
 
@@ -92,7 +91,7 @@ namespace
 }
 
 //==============================================================================
-TEST (OscRead, MalformedDatagramsGiveNothing)
+TEST (UnitReportReading, MalformedDatagramsGiveNothing)
 {
     const auto ok = datagram ({ (int) 'O', (int) 'K' });
     auto noTagTerminator = header (",iiii");
@@ -113,7 +112,7 @@ TEST (OscRead, MalformedDatagramsGiveNothing)
         { "bundle element size -1",             bundleOf (-1, ok) },
         { "bundle element size larger",         bundleOf ((std::int32_t) ok.size() + 4, ok) },
         { "bundle element size zero",           bundleOf (0, ok) },
-        { "bundles nested too deep",            nestedBundles (OscRead::maxBundleDepth + 1) },
+        { "bundles nested too deep",            nestedBundles (UnitReports::maxBundleDepth + 1) },
         { "type tags without terminator",       noTagTerminator },
         { "string without terminator",          openString },
         { "integer cut short",                  cutInt },
@@ -128,41 +127,34 @@ TEST (OscRead, MalformedDatagramsGiveNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        std::vector<juce::OSCMessage> out;
-        EXPECT_FALSE (OscRead::readDatagram (c.bytes.data(), c.bytes.size(), out));
-        EXPECT_TRUE (out.empty());
-
-        // The reading thread's typed reading refuses the same.
         std::vector<UnitReport> reports;
         EXPECT_FALSE (UnitReports::decodeDatagram (c.bytes.data(), c.bytes.size(), { "127.0.0.1", {} }, reports));
         EXPECT_TRUE (reports.empty());
     }
 }
 
-TEST (OscRead, ReadsWhatTheUnitSends)
+TEST (UnitReportReading, ReadsWhatTheUnitSendsAloneAndInBundles)
 {
     const Blob piece { 1, 2, 3, 4, 5 };
     const auto one = datagram ({ (int) 'G', (int) 'N', -6.5f, std::string ("192.0.2.20") });
     const auto two = datagram ({ piece });
+    const UnitReports::Selection unit { "192.0.2.20", {}, 1 };
 
-    std::vector<juce::OSCMessage> out;
-    ASSERT_TRUE (OscRead::readDatagram (one.data(), one.size(), out));
+    std::vector<UnitReport> out;
+    ASSERT_TRUE (UnitReports::decodeDatagram (one.data(), one.size(), unit, out));
     auto bundle = bundleOf ((std::int32_t) one.size(), one);
     addInt (bundle, (std::int32_t) two.size());
     bundle.insert (bundle.end(), two.begin(), two.end());
-    ASSERT_TRUE (OscRead::readDatagram (bundle.data(), bundle.size(), out));
+    ASSERT_TRUE (UnitReports::decodeDatagram (bundle.data(), bundle.size(), unit, out));
 
     ASSERT_EQ (out.size(), 3u);
-    for (const auto* m : { &out[0], &out[1] })
+    for (const auto* r : { &out[0], &out[1] })
     {
-        EXPECT_EQ (m->getAddressPattern().toString(), "/juce/rotaryknob");
-        ASSERT_EQ (m->size(), 4);
-        EXPECT_EQ ((*m)[1].getInt32(), 'N');
-        EXPECT_EQ ((*m)[2].getFloat32(), -6.5f);
-        EXPECT_EQ ((*m)[3].getString(), "192.0.2.20");
+        ASSERT_TRUE (std::holds_alternative<UnitReports::MasterGain> (*r));
+        EXPECT_EQ (std::get<UnitReports::MasterGain> (*r).gain, -6.5f);
     }
-    ASSERT_TRUE (out[2][0].isBlob());
-    EXPECT_EQ (out[2][0].getBlob(), juce::MemoryBlock (piece.data(), piece.size()));
+    ASSERT_TRUE (std::holds_alternative<UnitReports::StreamPiece> (out[2]));
+    EXPECT_EQ (std::get<UnitReports::StreamPiece> (out[2]).bytes, std::vector<std::uint8_t> (piece.begin(), piece.end()));
 }
 
 //==============================================================================
@@ -231,8 +223,9 @@ TEST_F (NetworkFaults, MalformedDatagramsChangeNothing)
 TEST_F (NetworkFaults, OnlyTheSelectedUnitIsHeard)
 {
     const struct { const char* selected; const char* sender; bool heard; } cases[] = {
-        { "",          "192.0.2.5", true },
-        { "0.0.0.0",   "192.0.2.5", true },
+        { "",          "192.0.2.5", false },
+        { "0.0.0.0",   "192.0.2.5", false },
+        { "0.0.0.0",   "0.0.0.0",   false },
         { "192.0.2.7", "192.0.2.7", true },
         { "192.0.2.7", "192.0.2.5", false },
         { "192.0.2.7", "127.0.0.1", false },
@@ -315,11 +308,11 @@ TEST_F (NetworkFaults, UnitVanishesInTheMiddleOfADataBlockAndComesBack)
     pump (100);
     EXPECT_TRUE (ran) << "the message thread is not held by the broken block";
 
-    Blob whole (2048);
+    Blob whole (4 * CacheFiles::crossWords);
     for (size_t i = 0; i < whole.size(); ++i) whole[i] = (char) (i * 3);
     send (datagram ({ words ({ 34 }) }));
     for (size_t at = 0; at < whole.size(); at += 512)
-        send (datagram ({ Blob (whole.begin() + (long) at, whole.begin() + (long) at + 512) }));
+        send (datagram ({ Blob (whole.begin() + (long) at, whole.begin() + (long) std::min (whole.size(), at + 512)) }));
     send (datagram ({ words ({ 85 }) }));
     pump (300);
 

@@ -94,6 +94,15 @@ namespace
             dispatcher.setPanels (&panels);
         }
 
+        void spectrumArrivedWhole() { stream.getLedger().arrivedWhole (BlockLedger::spectrumKind (stream.getDisplayMode())); }
+
+        // Blocks as the stream ends them whole.
+        void blocksArrivedWhole (std::initializer_list<std::uint32_t> startWords)
+        {
+            for (auto w : startWords)
+                stream.getLedger().arrivedWhole (w);
+        }
+
         float held[20];
         DataStream stream;
         Command command;
@@ -110,6 +119,7 @@ TEST (ReportDispatch, EachReportBecomesItsPanelOperations)
         const char* name;
         UnitReport report;
         std::vector<std::string> calls;
+        bool spectrumArrivedWhole = false;   // the spectrum "MN" hands over arrived whole just before
     };
 
     const Case cases[] = {
@@ -138,8 +148,9 @@ TEST (ReportDispatch, EachReportBecomesItsPanelOperations)
         { "LV band 1", UnitReports::BandLevel { 1, -6.5f }, { "setBandLevel 1 -6.5" } },
         { "LV band 4 sets band 5", UnitReports::BandLevel { 4, -6.5f }, { "setBandLevel 5 -6.5" } },
         { "LV band 7", UnitReports::BandLevel { 7, -1.0f }, { "setBandLevel 7 -1" } },
-        { "MN", UnitReports::SpectrumReady { 13 }, { "setDisplayModeAll 13", "setDisplayMode 0" } },
-        { "MN of twelve", UnitReports::SpectrumReady { 12 }, { "setDisplayMode 0" } },
+        { "MN", UnitReports::SpectrumReady { 13 }, { "setDisplayModeAll 13", "setDisplayMode 0" }, true },
+        { "MN of twelve", UnitReports::SpectrumReady { 12 }, { "setDisplayMode 0" }, true },
+        { "MN without a whole spectrum", UnitReports::SpectrumReady { 13 }, {} },
         { "RF reads, and changes nothing", UnitReports::SettingsRequest {}, {} },
         { "a stream piece changes no panel", UnitReports::StreamPiece { { 17, 0, 0, 0 } }, {} },
     };
@@ -148,6 +159,8 @@ TEST (ReportDispatch, EachReportBecomesItsPanelOperations)
     {
         SCOPED_TRACE (c.name);
         Dispatch d;
+        if (c.spectrumArrivedWhole)
+            d.spectrumArrivedWhole();
         d.dispatcher.apply (c.report);
         EXPECT_EQ (d.panels.calls, c.calls);
     }
@@ -180,8 +193,14 @@ TEST (ReportDispatch, AnswersAndWakeUps)
     int spectra = 0;
     d.dispatcher.onSpectrumArrived = [&] { ++spectra; };
     waitFftEvent.reset();
+    d.spectrumArrivedWhole();
     d.dispatcher.apply (UnitReports::SpectrumReady { 3 });
     EXPECT_TRUE (waitFftEvent.wait (0));
+    EXPECT_EQ (spectra, 1);
+
+    // The same spectrum again is no new one.
+    d.dispatcher.apply (UnitReports::SpectrumReady { 3 });
+    EXPECT_FALSE (waitFftEvent.wait (0));
     EXPECT_EQ (spectra, 1);
 }
 
@@ -194,6 +213,7 @@ TEST (ReportDispatch, WithoutPanelsOnlyTheStreamAndTheWaitsAreServed)
     EXPECT_TRUE (d.sent.empty()) << "nothing made up is sent to the unit";
 
     waitFftEvent.reset();
+    d.spectrumArrivedWhole();
     d.dispatcher.apply (UnitReports::SpectrumReady { 13 });
     EXPECT_TRUE (waitFftEvent.wait (0));
 
@@ -228,6 +248,11 @@ TEST (ReportDispatch, BlockReportsReadTheirCacheFiles)
 
     d.dispatcher.apply (UnitReports::SettingsBlockReady {});
     d.dispatcher.apply (UnitReports::LimiterBlockReady {});
+    EXPECT_TRUE (d.panels.calls.empty()) << "files no block of the unit's wrote are not read";
+
+    d.blocksArrivedWhole ({ DataStream::regWord, DataStream::despointWord, DataStream::lmtWord });
+    d.dispatcher.apply (UnitReports::SettingsBlockReady {});
+    d.dispatcher.apply (UnitReports::LimiterBlockReady {});
 
     EXPECT_EQ (d.panels.calls, (std::vector<std::string> {
                                    "setMasterSliderValue 0", "setComboSFValue 2", "setComboSubValue 3", "setMlValue 190",
@@ -237,7 +262,7 @@ TEST (ReportDispatch, BlockReportsReadTheirCacheFiles)
                                    "setLmtValue 5 5", "setLmtValue 6 6", "showLmtBypass 1" }));
 }
 
-TEST (ReportDispatch, AReportNamingTheUnitIsDroppedOnceAnotherUnitIsSelected)
+TEST (ReportDispatch, EveryReportOfTheOldUnitIsDroppedOnceAnotherUnitIsSelected)
 {
     using ReceiverTest::datagram;
     sendCommand.setCurrentIpAddr ("127.0.0.1");
@@ -251,14 +276,17 @@ TEST (ReportDispatch, AReportNamingTheUnitIsDroppedOnceAnotherUnitIsSelected)
     receiver.receiveDatagram (gain.data(), gain.size(), "127.0.0.1");
     receiver.receiveDatagram (name.data(), name.size(), "127.0.0.1");
 
+    // The old unit's name would rename the new unit's slot.
     sendCommand.setCurrentIpAddr ("127.0.0.2");
     receiver.handlePendingReports();
-    EXPECT_EQ (panels.calls, std::vector<std::string> { "setUnitName Hall" });
+    EXPECT_TRUE (panels.calls.empty());
 
+    // Back to the first unit: what it sent before the switch stays dropped.
+    receiver.receiveDatagram (name.data(), name.size(), "127.0.0.1");
     sendCommand.setCurrentIpAddr ("127.0.0.1");
     receiver.receiveDatagram (gain.data(), gain.size(), "127.0.0.1");
     receiver.handlePendingReports();
-    EXPECT_EQ (panels.calls.back(), "setMasterSliderValue -3.5");
+    EXPECT_EQ (panels.calls, std::vector<std::string> { "setMasterSliderValue -3.5" });
 
     receiver.setPanels (nullptr);
     sendCommand.setCurrentIpAddr ({});

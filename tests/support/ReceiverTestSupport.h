@@ -6,7 +6,9 @@
 #include <juce_osc/juce_osc.h>
 
 #include "model/CacheFiles.h"
+#include "link/Globals.h"
 #include "link/OscWire.h"
+#include "link/Receiver.h"
 #include "link/UnitReports.h"
 
 #include <string>
@@ -87,6 +89,48 @@ namespace ReceiverTest
         UnitReports::Levels l;
         l.first[0] = firstOfFirstGroup;
         return l;
+    }
+
+    // The message's bytes as one datagram.
+    inline std::vector<std::uint8_t> bytesOf (const juce::OSCMessage& m)
+    {
+        veld72::osc::MessageWriter w;
+        w.begin (m.getAddressPattern().toString().toRawUTF8());
+        for (const auto& a : m)
+        {
+            if (a.isInt32())        w.addInt32 (a.getInt32());
+            else if (a.isFloat32()) w.addFloat32 (a.getFloat32());
+            else if (a.isString())  w.addString (a.getString().toRawUTF8(), a.getString().getNumBytesAsUTF8());
+            else if (a.isBlob())    w.addBlob (a.getBlob().getData(), a.getBlob().getSize());
+        }
+        std::size_t size = 0;
+        const auto* data = w.finish (size);
+        return { data, data + size };
+    }
+
+    // The message as the selected unit sends it, read as the reading thread
+    // reads a datagram and handled at once as the message thread does.
+    inline void receive (Receiver& r, const juce::OSCMessage& m, const juce::String& sender = sendCommand.getCurrentIpAddr())
+    {
+        const auto d = bytesOf (m);
+        r.receiveDatagram (d.data(), d.size(), sender);
+        r.handlePendingReports();
+    }
+
+    // A block of the data stream in one piece: start word, data, closing word.
+    inline void receiveBlock (Receiver& r, std::uint32_t startWord, const std::vector<std::uint32_t>& ws)
+    {
+        receive (r, message ({ words ({ startWord }) }));
+        Blob data;
+        for (auto w : ws)
+        {
+            std::uint8_t b[4];
+            CacheFiles::wordToBytes (w, b);
+            data.insert (data.end(), b, b + 4);
+        }
+        if (! data.empty())
+            receive (r, message ({ data }));
+        receive (r, message ({ words ({ 85 }) }));
     }
 
     // 2^24 x 10^(dB / 20): the level report's value for a level in dB.

@@ -604,7 +604,7 @@ namespace
             // The panel looks again a few seconds later before it tells.
             watch (elapsedSeconds() + juce::jmax (1.0, 5.0 / speed) + 0.5);
             printLine ("point " + juce::String (point) + " "
-                       + (BottomMeasureComponent::spectrumArrivedSince (point, clicked) ? "arrived" : "not arrived"));
+                       + (panel.spectrumArrivedSince (point, clicked) ? "arrived" : "not arrived"));
         }
 
         watch ((double) seconds);
