@@ -623,6 +623,7 @@ namespace
 
             selectedSlot = slot;
             toldSinceSelection = false;
+            markersMovedSinceApply = false;   // the unit reports its markers
             pump (100);
         }
 
@@ -1047,7 +1048,13 @@ namespace
                 if (before.count (key) == 0 || ! same (before.at (key), value))
                     allow (selected(), key, value, stepStart);
 
-            if (name.containsIgnoreCase ("marker") || name.containsIgnoreCase ("crossover"))
+            // "Apply CrossOver" undone or redone sends the markers it shows.
+            // Undoing a marker step leaves them as they were: after an
+            // apply, shown as the unit runs them, or moved; redoing one
+            // moves them again.
+            if (name.containsIgnoreCase ("Apply CrossOver"))
+                markersMovedSinceApply = false;
+            else if ((name.containsIgnoreCase ("marker") || name.containsIgnoreCase ("crossover")) && ! back)
                 markersMovedSinceApply = true;
             runUntil ([this] { return acceptsClicks (window()); }, 5000);
         }
@@ -1055,7 +1062,6 @@ namespace
         void switchUnit()
         {
             select (selected() == 1 ? 2 : 1);
-            markersMovedSinceApply = false;
         }
 
         // A setting changed on the unit itself, which reports it.
