@@ -8,7 +8,9 @@
 #include "Crossover.h"
 #include "Link.h"
 #include "Reports.h"
+#include "StateDocument.h"
 #include "UnitState.h"
+#include "VirtualUnit.h"
 
 #include <cmath>
 #include <optional>
@@ -196,4 +198,106 @@ TEST (VirtualUnitSpectra, TheCountFollowsWhatItKeeps)
 
         EXPECT_EQ (unit::spectraCount (state), c.count) << ::testing::PrintToString (c.spectra);
     }
+}
+
+//==============================================================================
+TEST (VirtualUnitState, TheDocumentHoldsEverySettingAndReadsBackExactly)
+{
+    using unit::osc::Arg;
+    unit::UnitState state ("Hall");
+    for (const auto& m : { unit::osc::coded ("GA", { Arg::float32 (-6.1f) }),
+                           unit::osc::coded ("LV", { Arg::int32 (3), Arg::float32 (-2.25f) }),
+                           unit::osc::coded ("MT", { Arg::int32 (2), Arg::int32 (1) }),
+                           unit::osc::coded ("LM", { Arg::int32 ((2 << 16) | (1 << 8) | 77) }),
+                           unit::osc::coded ("UN", { Arg::string ("Big Hall") }) })
+        ASSERT_FALSE (state.apply (m).empty()) << m.describe();
+
+    const auto text = unit::stateDocument (state);
+    const auto d = unit::parseStateDocument (text);
+    ASSERT_TRUE (d.has_value()) << text;
+
+    EXPECT_EQ (d->name, "Big Hall");
+    ASSERT_EQ (d->settings.at ("GA").size(), 1u);
+    EXPECT_EQ ((float) d->settings.at ("GA")[0], -6.1f) << "floats read back exactly";
+    EXPECT_EQ (d->settings.at ("LV/3"), (std::vector<double> { 3, -2.25 }));
+    EXPECT_EQ (d->settings.at ("MT/2"), (std::vector<double> { 2, 1 }));
+    ASSERT_EQ (d->lmt.size(), 32u);
+    EXPECT_EQ (d->lmt[4 * 2 + 1], 77);
+
+    // Settings never sent have the start values the unit reports.
+    EXPECT_EQ (d->settings.at ("ML"), std::vector<double> { 190 });
+    EXPECT_EQ (d->settings.at ("LV/5"), (std::vector<double> { 5, 0 }));
+    EXPECT_EQ (d->settings.at ("OP"), std::vector<double> { 1 });
+    EXPECT_EQ (d->settings.at ("CP"), (std::vector<double> { 34, 400, 600 }));
+
+    EXPECT_FALSE (unit::parseStateDocument (text.substr (0, text.size() / 2)).has_value()) << "a document cut off";
+}
+
+TEST (VirtualUnitState, AChangeOnTheUnitItselfIsReportedToTheAppThatSelectedIt)
+{
+    unit::VirtualUnit u ({});
+    const unit::Arrival app { { 0x7f000001, 40000 }, 0x7f000002, "127.0.0.2" };
+
+    struct Case { const char* change; const char* report; };
+    const Case cases[] = {
+        { "GA -6", "GN -6 '127.0.0.2'" }, { "LV 3 -2.5", "LV 3 -2.5" }, { "MU 1", "MT 1 '127.0.0.2'" },
+        { "OP 0", "BP 0 '127.0.0.2'" }, { "SE 1", "AA 1 '127.0.0.2'" }, { "UN Big Hall", "UN 'Big Hall'" },
+    };
+
+    // Before a selection the unit changes but reports nothing.
+    const auto unselected = u.frontPanel ("GA -3");
+    ASSERT_TRUE (unselected.has_value());
+    EXPECT_TRUE (unselected->empty());
+    EXPECT_EQ (u.getState().floatSetting ("GA", 0, 0), -3.0f);
+
+    for (const auto* code : { "SR", "SL" })
+    {
+        const auto bytes = unit::osc::encode (unit::osc::coded (code));
+        u.onCommandDatagram (bytes.data(), bytes.size(), app);
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        const auto reports = u.frontPanel (c.change);
+        ASSERT_TRUE (reports.has_value());
+        ASSERT_EQ (reports->size(), 1u);
+        const auto m = unit::osc::decode (reports->front().bytes.data(), reports->front().bytes.size());
+        ASSERT_TRUE (m.has_value());
+        EXPECT_EQ (m->describe(), c.report);
+        EXPECT_EQ (reports->front().to.host, app.from.host);
+        EXPECT_FALSE (reports->front().blockPiece);
+    }
+
+    for (const auto* wrong : { "XX 1", "GA", "GA loud", "NS", "FO 3" })
+        EXPECT_FALSE (u.frontPanel (wrong).has_value()) << wrong;
+
+    // Its state again: the reports, then the blocks.
+    const auto again = u.reportState();
+    ASSERT_FALSE (again.empty());
+    EXPECT_FALSE (again.front().blockPiece);
+    EXPECT_TRUE (std::any_of (again.begin(), again.end(), [] (const unit::Outgoing& o) { return o.blockPiece; }));
+}
+
+TEST (VirtualUnitLink, LosesItsShareOfTheBlocksAlone)
+{
+    unit::Link::Faults f;
+    f.seed = 9;
+    f.dropPieces = 0.25;
+    unit::Link link (f);
+
+    constexpr int n = 10000;
+    int lostPieces = 0, lostOthers = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        lostPieces += link.losesPiece() ? 1 : 0;
+        lostOthers += link.losesOutgoing() ? 1 : 0;
+    }
+
+    EXPECT_NEAR (lostPieces / (double) n, 0.25, 5.0 * std::sqrt (0.25 * 0.75 / n));
+    EXPECT_EQ (lostOthers, 0) << "coded reports are kept";
+
+    link.setDropPieces (0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_FALSE (link.losesPiece());
 }

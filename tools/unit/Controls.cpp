@@ -20,6 +20,7 @@ namespace
 {
     std::atomic<bool> stop { false };
     std::atomic<int> toggles { 0 };
+    std::atomic<int> requests { 0 };
 
     BOOL WINAPI onConsoleEvent (DWORD event)
     {
@@ -51,11 +52,14 @@ void install()
         while (std::getline (std::cin, line))
             if (! line.empty() && (line[0] == 's' || line[0] == 'S'))
                 ++toggles;
+            else if (! line.empty() && (line[0] == 'w' || line[0] == 'W'))
+                ++requests;
     }).detach();
 }
 
 bool stopRequested() { return stop; }
 int silenceToggles() { return toggles; }
+int stateRequests() { return requests; }
 
 #else
 
@@ -63,9 +67,11 @@ namespace
 {
     volatile std::sig_atomic_t stop = 0;
     volatile std::sig_atomic_t toggles = 0;
+    volatile std::sig_atomic_t requests = 0;
 
     void onStopSignal (int) { stop = 1; }
     void onToggleSignal (int) { toggles = toggles + 1; }
+    void onStateSignal (int) { requests = requests + 1; }
 }
 
 void install()
@@ -78,10 +84,15 @@ void install()
     struct sigaction toggle {};
     toggle.sa_handler = onToggleSignal;
     ::sigaction (SIGUSR1, &toggle, nullptr);
+
+    struct sigaction writeState {};
+    writeState.sa_handler = onStateSignal;
+    ::sigaction (SIGUSR2, &writeState, nullptr);
 }
 
 bool stopRequested() { return stop != 0; }
 int silenceToggles() { return toggles; }
+int stateRequests() { return requests; }
 
 #endif
 

@@ -15,4 +15,8 @@ bool stopRequested();
 // How often silence was toggled since install().
 int silenceToggles();
 
+// How often the state document was asked for since install(): SIGUSR2, or
+// on Windows a line beginning with "w".
+int stateRequests();
+
 } // namespace unit::controls

@@ -9,7 +9,8 @@ Link::Link (Faults f)
     : faults (f),
       incoming (f.seed),
       outgoing (f.seed ^ 0x5bd1e995u),
-      jitter (f.seed ^ 0x9e3779b9u)
+      jitter (f.seed ^ 0x9e3779b9u),
+      pieces (f.seed ^ 0x85ebca6bu)
 {
 }
 
@@ -28,6 +29,11 @@ bool Link::losesIncoming()
 bool Link::losesOutgoing()
 {
     return faults.dropOut > 0 && uniform (outgoing) < faults.dropOut;
+}
+
+bool Link::losesPiece()
+{
+    return faults.dropPieces > 0 && uniform (pieces) < faults.dropPieces;
 }
 
 double Link::departureMs (double nowMs)

@@ -26,8 +26,10 @@ public:
         double delayMs = 0;      // on every datagram sent
         double jitterMs = 0;     // a further delay, uniform in 0..jitterMs
         std::uint32_t seed = 1;
+        double dropPieces = 0;   // share of the data blocks' datagrams sent (start and closing
+                                 // words, headers, pieces) that are lost besides, 0..1
 
-        bool any() const noexcept { return dropIn > 0 || dropOut > 0 || delayMs > 0 || jitterMs > 0; }
+        bool any() const noexcept { return dropIn > 0 || dropOut > 0 || dropPieces > 0 || delayMs > 0 || jitterMs > 0; }
     };
 
     explicit Link (Faults);
@@ -38,6 +40,13 @@ public:
     // Whether the next datagram sent is lost.
     bool losesOutgoing();
 
+    // Whether the next datagram of a data block sent is lost (as well as by
+    // losesOutgoing): blocks cut off while the coded reports arrive.
+    bool losesPiece();
+
+    // Changed while running (a local request of the unit's).
+    void setDropPieces (double share) noexcept { faults.dropPieces = share; }
+
     // When a datagram sent at nowMs leaves.
     double departureMs (double nowMs);
 
@@ -47,7 +56,7 @@ private:
     static double uniform (std::mt19937&);
 
     Faults faults;
-    std::mt19937 incoming, outgoing, jitter;
+    std::mt19937 incoming, outgoing, jitter, pieces;
     double lastDepartureMs = 0;
     bool departed = false;
 };

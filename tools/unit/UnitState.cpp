@@ -99,6 +99,50 @@ std::string UnitState::keyFor (const std::string& code, const std::vector<osc::A
     return code;
 }
 
+const char* UnitState::argumentTypes (const std::string& code)
+{
+    for (const auto& form : forms)
+        if (code == form.code)
+            return form.types;
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, std::vector<osc::Arg>>> UnitState::heldSettings() const
+{
+    using osc::Arg;
+    const auto& reg = blocks.at (blocks::reg);
+    const auto w = [&reg] (std::size_t i) { return (std::int32_t) blocks::word (reg, i); };
+
+    // The start values: those of the settings snapshot and of the reports
+    // the unit sends before it is told otherwise.
+    std::map<std::string, std::vector<Arg>> held {
+        { "CS", { Arg::int32 (w (regClockSource)) } },
+        { "SC", { Arg::int32 (w (regSampleClock)) } },
+        { "GA", { Arg::float32 (0.0f) } },
+        { "SE", { Arg::int32 (w (regInputSource)) } },
+        { "OP", { Arg::int32 (w (regProcess)) } },
+        { "MU", { Arg::int32 (w (regMasterMute)) } },
+        { "AP", { Arg::int32 (w (regFilterTaps)) } },
+        { "FO", { Arg::int32 (0) } },
+        { "ML", { Arg::float32 ((float) w (regMicGain)) } },
+        { "NL", { Arg::float32 (-20.0f) } },
+        { "CR", { Arg::int32 (w (regMeasureMode)) } },
+        { "MT/5", { Arg::int32 (5), Arg::int32 (w (regPhantom)) } },
+        { "CP", { Arg::int32 (crossover::startPositions[0]), Arg::int32 (crossover::startPositions[1]),
+                  Arg::int32 (crossover::startPositions[2]) } },
+    };
+
+    for (std::int32_t channel = 1; channel <= 4; ++channel)
+        held["MT/" + std::to_string (channel)] = { Arg::int32 (channel), Arg::int32 ((w (regBandMutes) >> (channel - 1)) & 1) };
+    for (std::int32_t band : { 1, 3, 5, 7 })
+        held["LV/" + std::to_string (band)] = { Arg::int32 (band), Arg::float32 (0.0f) };
+
+    for (const auto& [key, args] : settings)
+        held[key] = args;
+
+    return { held.begin(), held.end() };
+}
+
 bool UnitState::fits (const std::string& code, const std::vector<osc::Arg>& args)
 {
     for (const auto& form : forms)

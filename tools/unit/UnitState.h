@@ -39,6 +39,14 @@ public:
     // waiting.
     bool commitUploads();
 
+    // The argument types after the code letters of a command the unit knows
+    // ("if" for "LV"), or nullptr.
+    static const char* argumentTypes (const std::string& code);
+
+    // Every setting the unit holds, with its start value where none has
+    // arrived: key and arguments as the commands carry them ("LV/3" 3 -6.5).
+    std::vector<std::pair<std::string, std::vector<osc::Arg>>> heldSettings() const;
+
     // The arguments after the code letters of the last command stored under
     // key, or nullptr if none has arrived.
     const std::vector<osc::Arg>* find (const std::string& key) const;

@@ -4,7 +4,10 @@
 #include "Reports.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <sstream>
 
 namespace unit
 {
@@ -46,7 +49,9 @@ Handled VirtualUnit::onDiscoveryDatagram (const std::uint8_t* data, std::size_t 
 Outgoing VirtualUnit::report (const Arrival& app, const osc::Message& m) const
 {
     const Endpoint to { app.from.host, (std::uint16_t) settings.reportPort };
-    return { to, app.reachedAt, Via::command, 0, osc::encode (m), m.describe() + " to " + toText (to) };
+    Outgoing out { to, app.reachedAt, Via::command, 0, osc::encode (m), m.describe() + " to " + toText (to) };
+    out.blockPiece = ! m.args.empty() && m.args[0].type == 'b';
+    return out;
 }
 
 void VirtualUnit::reportAll (std::vector<Outgoing>& out, const Arrival& app, const std::vector<osc::Message>& messages) const
@@ -98,6 +103,8 @@ Handled VirtualUnit::onCommandDatagram (const std::uint8_t* data, std::size_t si
     }
 
     const auto code = message->code();
+    if (! code.empty())
+        ++commandsReceived;
 
     if (code == "NS")
     {
@@ -205,6 +212,74 @@ std::vector<Outgoing> VirtualUnit::advanceTo (double unitMs)
         reportAll (out, p.to, pointRecordBlocks (state));
     }
 
+    return out;
+}
+
+std::optional<std::vector<Outgoing>> VirtualUnit::frontPanel (const std::string& text)
+{
+    std::istringstream in (text);
+    std::string code;
+    in >> code;
+
+    const char* types = UnitState::argumentTypes (code);
+    static const std::string changeable[] = { "GA", "LV", "MU", "OP", "SE", "UN" };
+    if (types == nullptr || std::find (std::begin (changeable), std::end (changeable), code) == std::end (changeable))
+        return std::nullopt;
+
+    auto command = osc::coded (code.c_str());
+    for (const char* t = types; *t != 0; ++t)
+    {
+        std::string word;
+        if (*t == 's')
+        {
+            std::getline (in >> std::ws, word);
+            command.args.push_back (osc::Arg::string (word));
+            continue;
+        }
+
+        if (! (in >> word))
+            return std::nullopt;
+
+        char* end = nullptr;
+        if (*t == 'i')
+            command.args.push_back (osc::Arg::int32 ((std::int32_t) std::strtol (word.c_str(), &end, 10)));
+        else
+            command.args.push_back (osc::Arg::float32 (std::strtof (word.c_str(), &end)));
+
+        if (end == word.c_str() || *end != 0)
+            return std::nullopt;
+    }
+
+    if (state.apply (command).empty())
+        return std::nullopt;
+
+    std::vector<Outgoing> out;
+    if (! selectedBy)
+        return out;
+
+    const auto addr = osc::Arg::string (selectedBy->ownAddress);
+    const auto& args = command.args;
+    osc::Message m;
+
+    if (code == "GA")      m = osc::coded ("GN", { args[2], addr });
+    else if (code == "LV") m = osc::coded ("LV", { args[2], args[3] });
+    else if (code == "MU") m = osc::coded ("MT", { args[2], addr });
+    else if (code == "OP") m = osc::coded ("BP", { args[2], addr });
+    else if (code == "SE") m = osc::coded ("AA", { args[2], addr });
+    else                   m = osc::coded ("UN", { osc::Arg::string (state.name) });
+
+    out.push_back (report (*selectedBy, m));
+    return out;
+}
+
+std::vector<Outgoing> VirtualUnit::reportState() const
+{
+    std::vector<Outgoing> out;
+    if (selectedBy)
+    {
+        reportAll (out, *selectedBy, selectionReports (state, selectedBy->ownAddress));
+        reportAll (out, *selectedBy, selectionBlocks (state));
+    }
     return out;
 }
 

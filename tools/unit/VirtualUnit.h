@@ -39,6 +39,7 @@ struct Outgoing
     double delayMs = 0;          // unit time, before the time scale
     std::vector<std::uint8_t> bytes;
     std::string what;            // for the log
+    bool blockPiece = false;     // a datagram of a data block (start or closing word, header, piece)
 };
 
 struct Handled
@@ -91,6 +92,16 @@ public:
     // mode), to the application that selected the unit; none before that.
     std::vector<Outgoing> levelReports (double seconds) const;
 
+    // What the unit's own front panel does: a setting changed on the unit
+    // ("GA -6", "LV 3 -2", "MU 1", "OP 0", "SE 1", "UN Hall"), then reported
+    // to the application that selected it as the unit reports that setting.
+    // Returns the reports, or nothing when the text is not such a setting.
+    std::optional<std::vector<Outgoing>> frontPanel (const std::string& text);
+
+    // The unit sends its state again as after a selection: its reports and
+    // data blocks, to the application that selected it (nothing before).
+    std::vector<Outgoing> reportState() const;
+
     void setSilent (bool shouldBeSilent) noexcept { settings.silent = shouldBeSilent; }
     bool isSilent() const noexcept                { return settings.silent; }
 
@@ -99,6 +110,9 @@ public:
     bool isMeasuring() const noexcept             { return measurement.has_value(); }
 
     const UnitState& getState() const noexcept    { return state; }
+
+    // The coded commands received so far (status polls included).
+    std::uint64_t getCommandsReceived() const noexcept { return commandsReceived; }
 
     // The 16-byte discovery reply: the address text, zero-terminated and
     // padded with zeros (cut to 15 characters).
@@ -114,6 +128,7 @@ private:
     Settings settings;
     UnitState state;
     bool selectionRequested = false;
+    std::uint64_t commandsReceived = 0;
     double now = 0;
 
     std::optional<Arrival> selectedBy;

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "Link.h"
 #include "Sockets.h"
+#include "StateDocument.h"
 #include "VirtualUnit.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ struct Options
     bool verbose = false;
     int discoveryPort = unit::VirtualUnit::discoveryPort;
     int commandPort = unit::VirtualUnit::commandPort;
+    int controlPort = 0;          // 0: no local requests
+    std::string stateFile;        // written on SIGUSR2
 };
 
 void printUsage (std::FILE* out)
@@ -73,8 +77,17 @@ void printUsage (std::FILE* out)
         "  --drop FRACTION        lose this share of the datagrams in both directions (0..1)\n"
         "  --drop-in FRACTION     of those the unit receives only\n"
         "  --drop-out FRACTION    of those the unit sends only\n"
+        "  --drop-pieces FRACTION lose this share of the data blocks' datagrams the unit sends\n"
+        "                         (besides --drop-out): blocks cut off, coded reports kept\n"
         "  --seed N               seed of the losses and the jitter (default 1): the same seed\n"
-        "                         loses the same datagrams of the same run\n", out);
+        "                         loses the same datagrams of the same run\n"
+        "Its state, for tests:\n"
+        "  --state-file PATH      SIGUSR2 (on Windows: w and Enter) writes every setting the unit holds to PATH\n"
+        "  --control-port N       take local requests on 127.0.0.1 port N, one a datagram:\n"
+        "                         'state' (answered with the state document), 'report' (send\n"
+        "                         the state again as after a selection), 'front CODE ARGS'\n"
+        "                         (a setting changed on the unit itself and reported: GA, LV,\n"
+        "                         MU, OP, SE, UN), 'drop-pieces FRACTION'\n", out);
 }
 
 bool parseOptions (int argc, char** argv, Options& o)
@@ -114,6 +127,9 @@ bool parseOptions (int argc, char** argv, Options& o)
         else if (arg == "--drop")                   { if (! share (o.faults.dropIn)) return false; o.faults.dropOut = o.faults.dropIn; }
         else if (arg == "--drop-in")                { if (! share (o.faults.dropIn)) return false; }
         else if (arg == "--drop-out")               { if (! share (o.faults.dropOut)) return false; }
+        else if (arg == "--drop-pieces")            { if (! share (o.faults.dropPieces)) return false; }
+        else if (arg == "--control-port")           { if (! port (o.controlPort)) return false; }
+        else if (arg == "--state-file")             { const char* v = value(); if (v == nullptr) return false; o.stateFile = v; }
         else if (arg == "--seed")
         {
             double d = 0;
@@ -139,7 +155,7 @@ public:
 
     ~Runner()
     {
-        for (auto socket : { discoveryFd, commandFd })
+        for (auto socket : { discoveryFd, commandFd, controlFd })
             if (socket != invalidSocket)
                 unit::net::close (socket);
     }
@@ -170,6 +186,16 @@ public:
         if (bindAddress != 0)
             bindInterface = interfaceHolding (bindAddress);
 
+        if (options.controlPort != 0)
+        {
+            controlFd = openUdp ("127.0.0.1", options.controlPort, false, error);
+            if (controlFd == invalidSocket)
+            {
+                std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d on 127.0.0.1: %s\n", options.controlPort, error.c_str());
+                return false;
+            }
+        }
+
         return true;
     }
 
@@ -181,6 +207,7 @@ public:
 
         std::vector<std::uint8_t> buffer (65536);
         int togglesSeen = 0;
+        int stateRequestsSeen = 0;
 
         while (! unit::controls::stopRequested())
         {
@@ -191,9 +218,15 @@ public:
                 std::printf ("silent %s\n", unit.isSilent() ? "on" : "off");
             }
 
-            const Socket sockets[2] = { discoveryFd, commandFd };
-            bool readable[2] = {};
-            if (! waitReadable (sockets, readable, 2, timeoutMs()))
+            if (const auto requests = unit::controls::stateRequests(); requests != stateRequestsSeen)
+            {
+                stateRequestsSeen = requests;
+                writeStateFile();
+            }
+
+            const Socket sockets[3] = { discoveryFd, commandFd, controlFd };
+            bool readable[3] = {};
+            if (! waitReadable (sockets, readable, controlFd != invalidSocket ? 3 : 2, timeoutMs()))
                 continue;   // interrupted by a signal
 
             schedule (unit.advanceTo (unitNow()));
@@ -201,6 +234,9 @@ public:
             for (int k = 0; k < 2; ++k)
                 if (readable[k])
                     handle (k == 0, unit::net::receive (sockets[k], buffer), buffer);
+
+            if (controlFd != invalidSocket && readable[2])
+                handleRequest (unit::net::receive (controlFd, buffer), buffer);
 
             sendLevelReports();
             sendDue();
@@ -263,6 +299,63 @@ private:
         schedule (handled.replies);
     }
 
+    // The state document goes to a temporary file first, so a reader never
+    // sees half of it.
+    void writeStateFile()
+    {
+        if (options.stateFile.empty())
+            return;
+
+        const auto temporary = options.stateFile + ".part";
+        {
+            std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+            out << unit::stateDocument (unit.getState(), unit.getCommandsReceived());
+        }
+        const bool written = std::rename (temporary.c_str(), options.stateFile.c_str()) == 0;
+        std::printf ("state %s %s\n", written ? "written to" : "could not be written to", options.stateFile.c_str());
+    }
+
+    // A local request: only from this machine's loopback.
+    void handleRequest (const Datagram& d, const std::vector<std::uint8_t>& buffer)
+    {
+        if (d.size < 0 || (d.from.host >> 24) != 127)
+            return;
+
+        const std::string request (buffer.begin(), buffer.begin() + d.size);
+        std::string answer = "ok";
+
+        if (request == "state")
+            answer = unit::stateDocument (unit.getState(), unit.getCommandsReceived());
+        else if (request == "report")
+            schedule (unit.reportState());
+        else if (request.rfind ("front ", 0) == 0)
+        {
+            if (const auto reports = unit.frontPanel (request.substr (6)))
+                schedule (*reports);
+            else
+                answer = "unknown setting";
+        }
+        else if (request.rfind ("drop-pieces ", 0) == 0)
+        {
+            char* end = nullptr;
+            const double share = std::strtod (request.c_str() + 12, &end);
+            if (end != request.c_str() + 12 && *end == 0 && share >= 0 && share <= 1)
+                link.setDropPieces (share);
+            else
+                answer = "not a share";
+        }
+        else
+            answer = "unknown request";
+
+        if (options.verbose)
+            std::printf ("request '%s': %s\n", request.c_str(), request == "state" ? "state sent" : answer.c_str());
+
+        unit::Outgoing reply;
+        reply.to = d.from;
+        reply.bytes.assign (answer.begin(), answer.end());
+        unit::net::send (controlFd, reply);
+    }
+
     // Bound to one address, the unit answers discovery sent to that address
     // or broadcast on its interface, and nothing sent to the machine's other
     // addresses.
@@ -319,6 +412,13 @@ private:
 
     void toLink (const unit::Outgoing& out, bool logged)
     {
+        if (out.blockPiece && link.losesPiece())
+        {
+            if (logged)
+                std::printf ("lost %s on the way out (a block's piece)\n", out.what.c_str());
+            return;
+        }
+
         if (link.losesOutgoing())
         {
             if (logged)
@@ -418,6 +518,7 @@ private:
     unit::Link link;
     Socket discoveryFd = invalidSocket;
     Socket commandFd = invalidSocket;
+    Socket controlFd = invalidSocket;
     Clock::time_point started, nextLevels, nextBurst;
     std::uint32_t bindAddress = 0;
     std::uint32_t sendFromAddress = 0;
