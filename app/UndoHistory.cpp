@@ -2,80 +2,54 @@
 
 #include <juce_events/juce_events.h>
 
-namespace
-{
-    // The change has already happened when the step is recorded: the first
-    // perform does nothing.
-    class Step : public juce::UndoableAction
-    {
-    public:
-        Step (std::function<void()> undoFn, std::function<void()> redoFn)
-            : undoStep (std::move (undoFn)), redoStep (std::move (redoFn)) {}
+#include <utility>
 
-        bool perform() override
-        {
-            if (std::exchange (firstPerform, false))
-                return true;
-
-            if (redoStep)
-                redoStep();
-            return true;
-        }
-
-        bool undo() override
-        {
-            if (undoStep)
-                undoStep();
-            return true;
-        }
-
-        int getSizeInUnits() override { return 1; }
-
-    private:
-        std::function<void()> undoStep, redoStep;
-        bool firstPerform = true;
-    };
-}
-
-UndoHistory::UndoHistory()
-    : manager (maxSteps, 1)
-{
-}
-
-void UndoHistory::record (const juce::String& name, std::function<void()> undoFn, std::function<void()> redoFn)
+void UndoHistory::record (const juce::String& name, std::function<void()> undoFn, std::function<void()> redoFn,
+                          std::function<bool()> allowed)
 {
     if (isRestoring())
         return;
 
-    manager.beginNewTransaction (name);
-    manager.perform (new Step (std::move (undoFn), std::move (redoFn)), name);
+    steps.erase (steps.begin() + (std::ptrdiff_t) done, steps.end());
+    steps.push_back ({ name, std::move (undoFn), std::move (redoFn), std::move (allowed) });
+
+    if (steps.size() > (size_t) maxSteps)
+        steps.erase (steps.begin(), steps.begin() + (std::ptrdiff_t) (steps.size() - (size_t) maxSteps));
+
+    done = steps.size();
     changed();
 }
 
 bool UndoHistory::undo()
 {
-    if (! canUndo())
+    if (! canUndo() || ! steps[done - 1].mayRun())
         return false;
 
-    restoreAndSettle (&juce::UndoManager::undo);
+    --done;
+    restoreAndSettle (steps[done].undo);
     return true;
 }
 
 bool UndoHistory::redo()
 {
-    if (! canRedo())
+    if (! canRedo() || ! steps[done].mayRun())
         return false;
 
-    restoreAndSettle (&juce::UndoManager::redo);
+    ++done;
+    restoreAndSettle (steps[done - 1].redo);
     return true;
 }
 
 // The controls an undo sets notify their panels asynchronously; the guard
 // stays up until those notifications, posted before this one, have run.
-void UndoHistory::restoreAndSettle (bool (juce::UndoManager::*operation)())
+void UndoHistory::restoreAndSettle (const std::function<void()>& operation)
 {
     ++settling;
-    (manager.*operation)();
+    {
+        const juce::ScopedValueSetter<bool> during (restoring, true);
+        if (operation)
+            operation();
+    }
 
     juce::MessageManager::callAsync ([this, weak = std::weak_ptr<int> (alive)]
     {
@@ -86,25 +60,22 @@ void UndoHistory::restoreAndSettle (bool (juce::UndoManager::*operation)())
     changed();
 }
 
-bool UndoHistory::canUndo() const           { return manager.canUndo(); }
-bool UndoHistory::canRedo() const           { return manager.canRedo(); }
-juce::String UndoHistory::getUndoName() const { return canUndo() ? manager.getUndoDescription() : juce::String(); }
-juce::String UndoHistory::getRedoName() const { return canRedo() ? manager.getRedoDescription() : juce::String(); }
-
-int UndoHistory::getNumUndoSteps() const
-{
-    return manager.getUndoDescriptions().size();
-}
+bool UndoHistory::canUndo() const             { return done > 0; }
+bool UndoHistory::canRedo() const             { return done < steps.size(); }
+juce::String UndoHistory::getUndoName() const { return canUndo() ? steps[done - 1].name : juce::String(); }
+juce::String UndoHistory::getRedoName() const { return canRedo() ? steps[done].name : juce::String(); }
+int UndoHistory::getNumUndoSteps() const      { return (int) done; }
 
 void UndoHistory::clear()
 {
-    manager.clearUndoHistory();
+    steps.clear();
+    done = 0;
     changed();
 }
 
 bool UndoHistory::isRestoring() const noexcept
 {
-    return manager.isPerformingUndoRedo() || settling > 0;
+    return restoring || settling > 0;
 }
 
 void UndoHistory::changed()

@@ -3,6 +3,12 @@
 #include "app/MainComponent.h"
 #include "model/CacheFiles.h"
 #include "link/Globals.h"
+#include "model/OutputConfiguration.h"
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 ParameterDocument::PanelSettings collectPanelSettings (MainContentComponent& content)
 {
@@ -309,4 +315,132 @@ void WindowPanels::repaintViews()
 
     center->getCurveEditor().repaint();
     center->getResponseView().repaint();
+}
+
+//==============================================================================
+namespace
+{
+    enum class Panel { input, master, system, bands, compressor, response, curve, top };
+
+    Panel panelOf (UserControl control)
+    {
+        switch (control)
+        {
+            case UserControl::micGain:
+            case UserControl::signalLevel:
+            case UserControl::measureMode:
+            case UserControl::phantomPower:
+            case UserControl::inputChannel:        return Panel::input;
+            case UserControl::inputSource:
+            case UserControl::masterLevel:
+            case UserControl::bypass:
+            case UserControl::mute:                return Panel::master;
+            case UserControl::clockSource:
+            case UserControl::stereoFormat:
+            case UserControl::sub:
+            case UserControl::filterTap:           return Panel::system;
+            case UserControl::bandLevel:
+            case UserControl::bandMute:
+            case UserControl::crossoverFrequency:  return Panel::bands;
+            case UserControl::compressorParameter:
+            case UserControl::compressorOnOff:
+            case UserControl::compressorBand:      return Panel::compressor;
+            case UserControl::crossoverMarkers:
+            case UserControl::crossoverSlope:
+            case UserControl::crossoverApply:      return Panel::response;
+            case UserControl::curveShape:
+            case UserControl::curveReset:
+            case UserControl::curveApply:          return Panel::curve;
+            case UserControl::unitName:            return Panel::top;
+        }
+        return Panel::top;
+    }
+
+    // The stereo format and sub ids of an output configuration number.
+    std::optional<std::pair<int, int>> outputBoxesOf (int mode)
+    {
+        for (int stereoFormat = 1; stereoFormat <= 3; ++stereoFormat)
+            for (int sub = 1; sub <= 3; ++sub)
+                if (const auto c = findOutputConfiguration (stereoFormat, sub); c.has_value() && c->mode == mode)
+                    return std::pair { stereoFormat, sub };
+        return std::nullopt;
+    }
+}
+
+template <typename Operation>
+auto WindowPanels::withPanelOf (const UserSetting& setting, Operation&& op) const
+{
+    using Result = std::invoke_result_t<Operation, LeftComponent&>;
+    const auto call = [&op] (auto* panel) -> Result
+    {
+        if (panel == nullptr)
+            return Result();
+        return op (*panel);
+    };
+
+    switch (panelOf (setting.control))
+    {
+        case Panel::input:      return call (left);
+        case Panel::master:     return call (right);
+        case Panel::system:     return call (system);
+        case Panel::bands:      return call (bands);
+        case Panel::compressor: return call (compressor);
+        case Panel::response:   return call (center != nullptr ? &center->getResponseView() : nullptr);
+        case Panel::curve:      return call (center != nullptr ? &center->getCurveEditor() : nullptr);
+        case Panel::top:        return call (top);
+    }
+    return Result();
+}
+
+void WindowPanels::setUserEditListener (std::function<void (const UserEdit&)> listener)
+{
+    std::vector<UserEditSource*> sources { left, right, system, bands, compressor, top };
+    if (center != nullptr)
+    {
+        sources.push_back (&center->getResponseView());
+        sources.push_back (&center->getCurveEditor());
+    }
+
+    for (auto* source : sources)
+        if (source != nullptr)
+            source->onUserEdit = listener;
+}
+
+// "Apply CrossOver" also needs the output configuration's boxes.
+bool WindowPanels::acceptsUserAction (const UserSetting& setting) const
+{
+    const auto accepts = withPanelOf (setting, [&setting] (auto& panel) { return panel.acceptsUserAction (setting); });
+
+    if (setting.control == UserControl::crossoverApply && system != nullptr)
+        return accepts && system->acceptsUserAction ({ UserControl::stereoFormat })
+                       && system->acceptsUserAction ({ UserControl::sub });
+    return accepts;
+}
+
+juce::var WindowPanels::readUserSetting (const UserSetting& setting) const
+{
+    return withPanelOf (setting, [&setting] (auto& panel) { return panel.readUserSetting (setting); });
+}
+
+void WindowPanels::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    if (setting.control == UserControl::crossoverApply && system != nullptr && value.isArray() && value.size() >= 5)
+    {
+        if (const auto boxes = outputBoxesOf ((int) value[4]))
+        {
+            system->applyAsUser ({ UserControl::stereoFormat }, boxes->first);
+            system->applyAsUser ({ UserControl::sub }, boxes->second);
+        }
+    }
+
+    withPanelOf (setting, [&setting, &value] (auto& panel) { panel.applyAsUser (setting, value); });
+}
+
+void WindowPanels::forgetUserEdits()
+{
+    if (center != nullptr)
+    {
+        center->getResponseView().forgetUserEdits();
+        center->getCurveEditor().forgetUserEdits();
+    }
 }

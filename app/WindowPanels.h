@@ -3,6 +3,8 @@
 #include "model/PanelOperations.h"
 #include "model/ParameterDocument.h"
 
+class UserEditSource;
+
 class MainContentComponent;
 class LeftComponent;
 class BottomPanelComponent;
@@ -88,7 +90,19 @@ public:
     void repaintResponseView() override;
     void repaintViews() override;
 
+    void setUserEditListener (std::function<void (const UserEdit&)>) override;
+    bool acceptsUserAction (const UserSetting&) const override;
+    juce::var readUserSetting (const UserSetting&) const override;
+    void applyAsUser (const UserSetting&, const juce::var&) override;
+    void forgetUserEdits() override;
+
 private:
+    // The panel that owns a setting's control; none for a panel not given.
+    UserEditSource* sourceOf (const UserSetting&) const;
+
+    template <typename Operation>
+    auto withPanelOf (const UserSetting&, Operation&&) const;
+
     LeftComponent* left = nullptr;
     BottomPanelComponent* bands = nullptr;
     RightComponent* right = nullptr;

@@ -1,5 +1,6 @@
 #include "model/CurveEdit.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace CurveEdit
@@ -25,5 +26,43 @@ namespace CurveEdit
         if (after != before)
             return "Curve range moved";
         return {};
+    }
+
+    bool sameCurve (Snapshot a, Snapshot b)
+    {
+        std::sort (a.pointTopLefts.begin(), a.pointTopLefts.end());
+        std::sort (b.pointTopLefts.begin(), b.pointTopLefts.end());
+        return a == b;
+    }
+
+    juce::var toVar (const Snapshot& s)
+    {
+        juce::Array<juce::var> values { s.p1Level, s.p2Level, s.fromMarker, s.toMarker };
+        for (auto [x, y] : s.pointTopLefts)
+        {
+            values.add (x);
+            values.add (y);
+        }
+        return values;
+    }
+
+    std::optional<Snapshot> fromVar (const juce::var& v)
+    {
+        const auto* values = v.getArray();
+        if (values == nullptr || values->size() < 4 || values->size() % 2 != 0)
+            return std::nullopt;
+
+        for (const auto& value : *values)
+            if (! (value.isInt() || value.isInt64() || value.isDouble()))
+                return std::nullopt;
+
+        Snapshot s;
+        s.p1Level = (*values)[0];
+        s.p2Level = (*values)[1];
+        s.fromMarker = (float) (double) (*values)[2];
+        s.toMarker = (float) (double) (*values)[3];
+        for (int i = 4; i < values->size(); i += 2)
+            s.pointTopLefts.emplace_back ((int) (*values)[i], (int) (*values)[i + 1]);
+        return s;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,4 +26,13 @@ namespace CurveEdit
     // deleted", "Curve point moved", "Curve end point moved", "Curve range
     // moved"; empty when nothing changed.
     juce::String describe (const Snapshot& before, const Snapshot& after);
+
+    // The same curve, whatever the order of the point list (a message sorts
+    // it).
+    bool sameCurve (Snapshot a, Snapshot b);
+
+    // As a plain value: [p1 level, p2 level, from marker, to marker, x0, y0,
+    // x1, y1, ...]; none from a value of another shape.
+    juce::var toVar (const Snapshot&);
+    std::optional<Snapshot> fromVar (const juce::var&);
 }

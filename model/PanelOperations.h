@@ -4,13 +4,72 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+//==============================================================================
+// The user's own edits on the panels, and their replay.
+//
+// Each panel tells every change the user makes with its controls (a drag from
+// its start to its end, a click, a choice from a list or with the arrow keys,
+// a label edit): which setting, its value before and after. Values that
+// setters, unit reports, parameter loads or a replay set are never told. A
+// replay sets a setting as the user's action on its control would, through
+// the panel's own handler, so the unit receives what that action sends.
+enum class UserControl
+{
+    micGain, signalLevel, measureMode, phantomPower, inputChannel,    // input panel
+    inputSource, masterLevel, bypass, mute,                           // master panel
+    clockSource, stereoFormat, sub, filterTap,                        // system settings panel
+    bandLevel, bandMute, crossoverFrequency,                          // output bands: band 1..4, crossover 1..3
+    compressorParameter, compressorOnOff, compressorBand,             // compressor: parameter 0..5
+    crossoverMarkers, crossoverSlope, crossoverApply,                 // response view
+    curveShape, curveReset, curveApply,                               // target curve editor
+    unitName                                                          // top bar: slot 1..4
+};
+
+struct UserSetting
+{
+    UserControl control;
+    int index = 0;
+
+    bool operator== (const UserSetting& o) const noexcept { return control == o.control && index == o.index; }
+    bool operator!= (const UserSetting& o) const noexcept { return ! (*this == o); }
+};
+
+struct UserEdit
+{
+    UserSetting setting;
+    juce::var before, after;
+};
+
+class UserEditOperations
+{
+public:
+    virtual ~UserEditOperations() = default;
+
+    // Told of each user edit, on the message thread.
+    virtual void setUserEditListener (std::function<void (const UserEdit&)>) {}
+
+    // Whether the setting's control takes the user's clicks now: it is
+    // enabled, and neither it, its panel nor the window is locked.
+    virtual bool acceptsUserAction (const UserSetting&) const { return false; }
+
+    virtual juce::var readUserSetting (const UserSetting&) const { return {}; }
+
+    // Sets the setting as the user's action on its control would.
+    virtual void applyAsUser (const UserSetting&, const juce::var&) {}
+
+    // The edits before are gone (a parameter load, another unit): what the
+    // panels keep of them (the last curve and crossover sent) goes too.
+    virtual void forgetUserEdits() {}
+};
 
 // What the rest of the system may do to the window's panels, in plain values:
 // the parameter load sets the panels' settings through it, and the unit's
 // reports update and read them through it. The window implements it once over
 // its panels; tests record it.
-class PanelOperations
+class PanelOperations : public UserEditOperations
 {
 public:
     virtual ~PanelOperations() = default;

@@ -92,6 +92,22 @@ BottomPanelComponent::BottomPanelComponent()
     }
 
     for (int band = 1; band <= numBands; ++band)
+        levelGestures.push_back (std::make_unique<SliderGesture> (bands[(size_t) band - 1].levelSlider, [this, band] (double before, double after)
+        {
+            tellUserEdit ({ UserControl::bandLevel, band }, before, after);
+        }));
+
+    for (int index = 1; index <= 3; ++index)
+    {
+        auto& label = crossoverLabels[(size_t) index - 1];
+        crossoverGestures.push_back (std::make_unique<LabelEditGesture> (label, [&label] { return juce::var (label.getText()); },
+                                                                         [this, index] (const juce::var& before, const juce::var& after)
+        {
+            tellUserEdit ({ UserControl::crossoverFrequency, index }, before, after);
+        }));
+    }
+
+    for (int band = 1; band <= numBands; ++band)
     {
         levelOf (band) = (float) bands[(size_t) band - 1].levelSlider.getValue();
         muteOf (band) = bands[(size_t) band - 1].muteButton->getToggleFlag();
@@ -227,9 +243,11 @@ void BottomPanelComponent::buttonClicked (juce::Button* button)
         auto& mute = *bands[(size_t) band - 1].muteButton;
         if (button == &mute)
         {
+            const auto before = mute.getToggleFlag();
             mute.toggle();
             sendCommand.sendMTCommand ((unsigned char) band, mute.getToggleFlag() ? 1 : 0);
             muteOf (band) = mute.getToggleFlag();
+            tellUserEdit ({ UserControl::bandMute, band }, before, mute.getToggleFlag());
         }
     }
 }
@@ -353,4 +371,60 @@ void BottomPanelComponent::showOutputConfiguration (const OutputConfiguration& c
 
     for (int index = 1; index <= 3; ++index)
         setCrossoverEditable (index, configuration.editableCrossovers[(size_t) index - 1]);
+}
+
+//==============================================================================
+bool BottomPanelComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    const auto band = setting.index;
+    const auto isBand = band >= 1 && band <= numBands;
+    const auto isCrossover = band >= 1 && band <= 3;
+
+    switch (setting.control)
+    {
+        case UserControl::bandLevel: return isBand && takesUserClicks (bands[(size_t) band - 1].levelSlider, *this);
+        case UserControl::bandMute:  return isBand && takesUserClicks (*bands[(size_t) band - 1].muteButton, *this);
+        case UserControl::crossoverFrequency:
+            return isCrossover && crossoverLabels[(size_t) band - 1].isEditable()
+                && takesUserClicks (crossoverLabels[(size_t) band - 1], *this);
+        default:
+            return false;
+    }
+}
+
+juce::var BottomPanelComponent::readUserSetting (const UserSetting& setting) const
+{
+    const auto i = (size_t) setting.index - 1;
+
+    switch (setting.control)
+    {
+        case UserControl::bandLevel:          return i < bands.size() ? juce::var (bands[i].levelSlider.getValue()) : juce::var();
+        case UserControl::bandMute:           return i < bands.size() ? juce::var (bands[i].muteButton->getToggleFlag()) : juce::var();
+        case UserControl::crossoverFrequency: return i < crossoverLabels.size() ? juce::var (crossoverLabels[i].getText()) : juce::var();
+        default:                              return {};
+    }
+}
+
+void BottomPanelComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+    const auto i = (size_t) setting.index - 1;
+
+    switch (setting.control)
+    {
+        case UserControl::bandLevel:
+            if (i < bands.size())
+                bands[i].levelSlider.setValue ((double) value, juce::sendNotificationAsync);
+            break;
+        case UserControl::bandMute:
+            if (i < bands.size() && bands[i].muteButton->getToggleFlag() != (bool) value)
+                buttonClicked (bands[i].muteButton.get());
+            break;
+        case UserControl::crossoverFrequency:
+            if (i < crossoverLabels.size())
+                crossoverLabels[i].setText (value.toString(), juce::sendNotificationAsync);
+            break;
+        default:
+            break;
+    }
 }

@@ -7,8 +7,11 @@
 #include "styles/CustomButton.h"
 #include "styles/LookAndFeel102.h"
 #include "styles/SquareLookAndFeel.h"
+#include "styles/UserEdits.h"
 
 #include <array>
+#include <memory>
+#include <vector>
 
 // The output bands panel: four stereo bands (eight output channels) with
 // their level sliders, mutes and meters, and the three crossover
@@ -16,7 +19,8 @@
 class BottomPanelComponent : public juce::Component,
                              public juce::Button::Listener,
                              public juce::Slider::Listener,
-                             public juce::Label::Listener
+                             public juce::Label::Listener,
+                             public UserEditSource
 {
 public:
     static constexpr int numBands = 4;
@@ -82,6 +86,12 @@ public:
 
     // Band levels in dB, named after the band's first channel; mutes of
     // bands 1..4; crossover frequencies in Hz between bands 1/2, 2/3, 3/4.
+    // The user's settings here: a band's level and mute (index 1..4) and the
+    // crossover labels' texts (index 1..3).
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
+
     static float level1, level3, level5, level7;
     static bool m1mute, m2mute, m3mute, m4mute;
     static int freq1, freq2, freq3;
@@ -109,6 +119,9 @@ private:
 
     std::array<Band, numBands> bands;
     std::array<juce::Label, 3> crossoverLabels;
+
+    std::vector<std::unique_ptr<SliderGesture>> levelGestures;
+    std::vector<std::unique_ptr<LabelEditGesture>> crossoverGestures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomPanelComponent)
 };

@@ -187,10 +187,11 @@ BottomSaveComponent::BottomSaveComponent()
     onOffButton->setBounds (25, 267, 65, 25);
     addAndMakeVisible (*onOffButton);
 
-    bandBox.addItem ("Sub_Chn1-2", 1);
-    bandBox.addItem ("Bass_Chn3-4", 2);
-    bandBox.addItem ("Mid_Chn5-6", 3);
-    bandBox.addItem ("Hi_Chn7-8", 4);
+    bandBox.addChoice ("Sub_Chn1-2", 1);
+    bandBox.addChoice ("Bass_Chn3-4", 2);
+    bandBox.addChoice ("Mid_Chn5-6", 3);
+    bandBox.addChoice ("Hi_Chn7-8", 4);
+    bandBox.onUserChoice = [this] (int before, int after) { tellUserEdit ({ UserControl::compressorBand }, before, after); };
     bandBox.setColour (juce::ComboBox::backgroundColourId, juce::Colours::black);
     bandBox.setColour (juce::ComboBox::textColourId, juce::Colours::white);
     bandBox.setJustificationType (juce::Justification::centred);
@@ -198,6 +199,18 @@ BottomSaveComponent::BottomSaveComponent()
     bandBox.addListener (this);
     bandBox.setBounds (115, 267, 90, 25);
     addAndMakeVisible (bandBox);
+
+    // A knob and its value label are one setting: the knob's position.
+    for (int i = 0; i < CompressorSettings::numParameters; ++i)
+    {
+        auto& knob = knobs[(size_t) i];
+        const auto tell = [this, i] (const juce::var& before, const juce::var& after)
+        {
+            tellUserEdit ({ UserControl::compressorParameter, i }, before, after);
+        };
+        knobGestures.push_back (std::make_unique<SliderGesture> (knob, tell));
+        labelGestures.push_back (std::make_unique<LabelEditGesture> (valueLabels[(size_t) i], [&knob] { return juce::var (knob.getValue()); }, tell));
+    }
 
     const auto image = compressorPicture();
     picture.setImages (false, true, true,
@@ -346,6 +359,7 @@ void BottomSaveComponent::buttonClicked (juce::Button* button)
         return;
 
     toggleOnOff();
+    tellUserEdit ({ UserControl::compressorOnOff }, ! lmtBypass, lmtBypass);
 
     const std::uint8_t bytes[] = { (std::uint8_t) lmtBypass, (std::uint8_t) lmtBypass };
     CacheFiles::patchBytes (lmtPath(), CacheFiles::lmtOffset (lmtNum, CacheFiles::LmtField::bypass), bytes, 2);
@@ -445,4 +459,54 @@ void BottomSaveComponent::showLmtBypass (bool off)
 {
     lmtBypass = off;
     styleOnOffButton();
+}
+
+//==============================================================================
+bool BottomSaveComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::compressorParameter:
+            return setting.index >= 0 && setting.index < CompressorSettings::numParameters
+                && takesUserClicks (knobs[(size_t) setting.index], *this)
+                && takesUserClicks (valueLabels[(size_t) setting.index], *this);
+        case UserControl::compressorOnOff: return takesUserClicks (*onOffButton, *this);
+        case UserControl::compressorBand:  return takesUserClicks (bandBox, *this);
+        default:                           return false;
+    }
+}
+
+juce::var BottomSaveComponent::readUserSetting (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::compressorParameter:
+            return setting.index >= 0 && setting.index < CompressorSettings::numParameters
+                ? juce::var (knobs[(size_t) setting.index].getValue()) : juce::var();
+        case UserControl::compressorOnOff: return lmtBypass;
+        case UserControl::compressorBand:  return bandBox.getSelectedId();
+        default:                           return {};
+    }
+}
+
+void BottomSaveComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+
+    switch (setting.control)
+    {
+        case UserControl::compressorParameter:
+            if (setting.index >= 0 && setting.index < CompressorSettings::numParameters)
+                knobs[(size_t) setting.index].setValue ((double) value, juce::sendNotificationAsync);
+            break;
+        case UserControl::compressorOnOff:
+            if (lmtBypass != (bool) value)
+                buttonClicked (onOffButton.get());
+            break;
+        case UserControl::compressorBand:
+            bandBox.setSelectedId ((int) value, juce::sendNotificationAsync);
+            break;
+        default:
+            break;
+    }
 }

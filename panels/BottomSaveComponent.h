@@ -4,9 +4,11 @@
 
 #include "styles/CustomLookAndFeel_My.h"
 #include "styles/CustomizeLookAndFeel.h"
+#include "styles/UserEdits.h"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 // Knob positions of the compressor and the values they stand for. Only
 // positions travel to the unit, the "//lmt" cache file and parameter files;
@@ -45,7 +47,8 @@ class BottomSaveComponent : public juce::Component,
                             public juce::ComboBox::Listener,
                             public juce::Button::Listener,
                             public juce::Slider::Listener,
-                            public juce::Label::Listener
+                            public juce::Label::Listener,
+                            public UserEditSource
 {
 public:
     using Parameter = CompressorSettings::Parameter;
@@ -94,6 +97,12 @@ public:
     juce::TextButton& getOnOffButton()            { return *onOffButton; }
     juce::ComboBox& getBandBox()                  { return bandBox; }
 
+    // The user's settings here: a parameter's knob position (index 0..5, by
+    // its knob or its value label), on/off (true when off) and the band id.
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
+
     static juce::int8 lmtNum;   // band being edited, 0..3
     static bool lmtBypass;      // its compressor is off
     static float st_lmtPara1, st_lmtPara2, st_lmtPara3;
@@ -113,8 +122,11 @@ private:
     std::array<juce::Slider, CompressorSettings::numParameters> knobs;
     std::array<juce::Label, CompressorSettings::numParameters> valueLabels;
     std::unique_ptr<juce::TextButton> onOffButton;
-    juce::ComboBox bandBox;
+    UserComboBox bandBox;
     juce::ImageButton picture;
+
+    std::vector<std::unique_ptr<SliderGesture>> knobGestures;
+    std::vector<std::unique_ptr<LabelEditGesture>> labelGestures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomSaveComponent)
 };

@@ -18,29 +18,29 @@ BottomSystemComponent::BottomSystemComponent()
     mymode = 1;
 
     clockSourceBox.setComponentID ("clockSource");
-    clockSourceBox.addItem ("Master 44.1k", 4);
-    clockSourceBox.addItem ("Master 48k", 1);
-    clockSourceBox.addItem ("Master 96k", 2);
-    clockSourceBox.addItem ("Master 192k", 3);
-    clockSourceBox.addItem ("AES", 5);
-    clockSourceBox.addItem ("Word Clock", 6);
+    clockSourceBox.addChoice ("Master 44.1k", 4);
+    clockSourceBox.addChoice ("Master 48k", 1);
+    clockSourceBox.addChoice ("Master 96k", 2);
+    clockSourceBox.addChoice ("Master 192k", 3);
+    clockSourceBox.addChoice ("AES", 5);
+    clockSourceBox.addChoice ("Word Clock", 6);
 
     stereoFormatBox.setComponentID ("stereoFormat");
-    stereoFormatBox.addItem ("Full Band", 1);
-    stereoFormatBox.addItem ("2 Way", 2);
-    stereoFormatBox.addItem ("3 Way", 3);
+    stereoFormatBox.addChoice ("Full Band", 1);
+    stereoFormatBox.addChoice ("2 Way", 2);
+    stereoFormatBox.addChoice ("3 Way", 3);
 
     subBox.setComponentID ("sub");
-    subBox.addItem ("No Sub", 1);
-    subBox.addItem ("Sub 2R", 2);
-    subBox.addItem ("Sub 2R+1L", 3);
+    subBox.addChoice ("No Sub", 1);
+    subBox.addChoice ("Sub 2R", 2);
+    subBox.addChoice ("Sub 2R+1L", 3);
 
     filterTapBox.setComponentID ("filterTap");
-    filterTapBox.addItem ("256", 1);
-    filterTapBox.addItem ("512", 2);
-    filterTapBox.addItem ("1024", 3);
-    filterTapBox.addItem ("2048", 4);
-    filterTapBox.addItem ("4096", 5);
+    filterTapBox.addChoice ("256", 1);
+    filterTapBox.addChoice ("512", 2);
+    filterTapBox.addChoice ("1024", 3);
+    filterTapBox.addChoice ("2048", 4);
+    filterTapBox.addChoice ("4096", 5);
 
     for (auto* box : { &clockSourceBox, &stereoFormatBox, &subBox, &filterTapBox })
     {
@@ -60,6 +60,9 @@ BottomSystemComponent::BottomSystemComponent()
 
     for (auto* box : { &clockSourceBox, &stereoFormatBox, &subBox, &filterTapBox })
         box->addListener (this);
+
+    for (auto control : { UserControl::clockSource, UserControl::stereoFormat, UserControl::sub, UserControl::filterTap })
+        boxFor (control)->onUserChoice = [this, control] (int before, int after) { tellUserEdit ({ control }, before, after); };
 
     sampleClockLabel.setComponentID ("sampleClock");
     sampleClockLabel.setJustificationType (juce::Justification::centred);
@@ -189,4 +192,37 @@ juce::String BottomSystemComponent::getVersionText() const
 std::uint8_t BottomSystemComponent::getMyMode()
 {
     return mymode;
+}
+
+//==============================================================================
+UserComboBox* BottomSystemComponent::boxFor (UserControl control) const
+{
+    switch (control)
+    {
+        case UserControl::clockSource:  return const_cast<UserComboBox*> (&clockSourceBox);
+        case UserControl::stereoFormat: return const_cast<UserComboBox*> (&stereoFormatBox);
+        case UserControl::sub:          return const_cast<UserComboBox*> (&subBox);
+        case UserControl::filterTap:    return const_cast<UserComboBox*> (&filterTapBox);
+        default:                        return nullptr;
+    }
+}
+
+bool BottomSystemComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    const auto* box = boxFor (setting.control);
+    return box != nullptr && takesUserClicks (*box, *this);
+}
+
+juce::var BottomSystemComponent::readUserSetting (const UserSetting& setting) const
+{
+    if (const auto* box = boxFor (setting.control))
+        return box->getSelectedId();
+    return {};
+}
+
+void BottomSystemComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+    if (auto* box = boxFor (setting.control))
+        box->setSelectedId ((int) value, juce::sendNotificationSync);
 }

@@ -4,6 +4,7 @@
 
 #include "model/OutputConfiguration.h"
 #include "styles/CustomizeLookAndFeel.h"
+#include "styles/UserEdits.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,8 @@
 // configuration (which switches the bands of the output bands panel) and
 // the filter length.
 class BottomSystemComponent : public juce::Component,
-                              public juce::ComboBox::Listener
+                              public juce::ComboBox::Listener,
+                              public UserEditSource
 {
 public:
     BottomSystemComponent();
@@ -44,6 +46,13 @@ public:
     static std::uint8_t getMyMode();
     int getPhaseState() const noexcept { return phaseState; }
 
+    // The user's settings here, as box ids: clock source, stereo format, sub
+    // and filter tap. A replay selects the id as a choice from the list does,
+    // and the panel's handler has run when it returns.
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
+
     // The output configuration number 1..9.
     static std::uint8_t mymode;
 
@@ -57,10 +66,12 @@ private:
 
     CustomizeLookAndFeel comboStyle;
 
-    juce::ComboBox clockSourceBox;
-    juce::ComboBox stereoFormatBox;
-    juce::ComboBox subBox;
-    juce::ComboBox filterTapBox;
+    UserComboBox* boxFor (UserControl) const;
+
+    UserComboBox clockSourceBox;
+    UserComboBox stereoFormatBox;
+    UserComboBox subBox;
+    UserComboBox filterTapBox;
     juce::Label sampleClockLabel;
     juce::Label versionLabel;
 

@@ -216,6 +216,8 @@ void LeftComponent::sliderValueChanged (juce::Slider* slider)
 
 void LeftComponent::buttonClicked (juce::Button* button)
 {
+    const auto channelBefore = channel;
+
     if (button == leftButton.get())
     {
         selectChannel (*leftButton, 'L');
@@ -232,12 +234,17 @@ void LeftComponent::buttonClicked (juce::Button* button)
     {
         mute48v = ! mute48v;
         applyMeasureMode();
+        tellUserEdit ({ UserControl::measureMode }, ! mute48v, mute48v);
+        return;
     }
     else if (button == &enable48vToggle)
     {
+        const auto before = en48v;
         en48v = enable48vToggle.getToggleState();
         if (mute48v)
             sendCommand.sendMTCommand (5, en48v ? 1 : 0);
+        tellUserEdit ({ UserControl::phantomPower }, before, en48v);
+        return;
     }
     else if (button == checkButton.get())
     {
@@ -264,11 +271,17 @@ void LeftComponent::buttonClicked (juce::Button* button)
         }
 
         updateClickAcceptance();
+        return;
     }
+
+    tellUserEdit ({ UserControl::inputChannel }, juce::String::charToString (channelBefore),
+                  juce::String::charToString (channel));
 }
 
 void LeftComponent::selectChannel (juce::TextButton& selected, char mode)
 {
+    channel = mode;
+
     for (auto* b : { leftButton.get(), rightButton.get(), stereoButton.get() })
         b->setColour (juce::TextButton::textColourOffId, b == &selected ? orange : juce::Colours::white);
 
@@ -314,4 +327,72 @@ void LeftComponent::updateClickAcceptance()
 
     if (onMeasureModeChanged)
         onMeasureModeChanged (mute48v, checking);
+}
+
+//==============================================================================
+juce::Button* LeftComponent::channelButton (const juce::String& mode) const
+{
+    if (mode == "L") return leftButton.get();
+    if (mode == "R") return rightButton.get();
+    if (mode == "S") return stereoButton.get();
+    return nullptr;
+}
+
+bool LeftComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::micGain:      return takesUserClicks (micGainSlider, *this);
+        case UserControl::signalLevel:  return takesUserClicks (signalSlider, *this);
+        case UserControl::measureMode:  return takesUserClicks (*measureButton, *this);
+        case UserControl::phantomPower: return takesUserClicks (enable48vToggle, *this);
+        case UserControl::inputChannel: return takesUserClicks (*leftButton, *this) && takesUserClicks (*rightButton, *this)
+                                            && takesUserClicks (*stereoButton, *this);
+        default:                        return false;
+    }
+}
+
+juce::var LeftComponent::readUserSetting (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::micGain:      return micGainSlider.getValue();
+        case UserControl::signalLevel:  return signalSlider.getValue();
+        case UserControl::measureMode:  return mute48v;
+        case UserControl::phantomPower: return en48v;
+        case UserControl::inputChannel: return juce::String::charToString (channel);
+        default:                        return {};
+    }
+}
+
+void LeftComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+
+    switch (setting.control)
+    {
+        case UserControl::micGain:
+            micGainSlider.setValue ((double) value, juce::sendNotificationAsync);
+            break;
+        case UserControl::signalLevel:
+            signalSlider.setValue ((double) value, juce::sendNotificationAsync);
+            break;
+        case UserControl::measureMode:
+            if (mute48v != (bool) value)
+                buttonClicked (measureButton.get());
+            break;
+        case UserControl::phantomPower:
+            if (en48v != (bool) value)
+            {
+                enable48vToggle.setToggleState ((bool) value, juce::dontSendNotification);
+                buttonClicked (&enable48vToggle);
+            }
+            break;
+        case UserControl::inputChannel:
+            if (auto* b = channelButton (value.toString()))
+                buttonClicked (b);
+            break;
+        default:
+            break;
+    }
 }

@@ -7,6 +7,7 @@
 #include "styles/LookAndFeel101.h"
 #include "styles/SquareLookAndFeel.h"
 #include "styles/SquareLookAndFeelEx.h"
+#include "styles/UserEdits.h"
 
 #include <functional>
 
@@ -15,7 +16,8 @@
 // level meter. Every user action goes to the selected unit at once.
 class LeftComponent : public juce::Component,
                       public juce::Button::Listener,
-                      public juce::Slider::Listener
+                      public juce::Slider::Listener,
+                      public UserEditSource
 {
 public:
     LeftComponent();
@@ -48,6 +50,12 @@ public:
     // without a check, the master panel and the top bar only without a check.
     std::function<void (bool measureOn, bool checking)> onMeasureModeChanged;
 
+    // The user's settings here: mic gain, signal level, measurement mode,
+    // 48V and the input channel ("L", "R" or "S").
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
+
     // Mic gain in slider units 80..208, signal level -80..0, measurement
     // mode on, and the 48V state sent when measurement mode switches on.
     static float ml;
@@ -59,6 +67,7 @@ private:
     void applyMeasureMode();
     void selectChannel (juce::TextButton& selected, char mode);
     void updateClickAcceptance();
+    juce::Button* channelButton (const juce::String& mode) const;
 
     CustomLF_V1 buttonStyle;
     LookAndFeel101 meterStyle;
@@ -77,6 +86,12 @@ private:
     juce::Slider levelMeter;
     juce::Label levelLabel;
     int checkState = 0;
+    char channel = 'S';
+
+    SliderGesture micGainGesture { micGainSlider, [this] (double before, double after)
+                                   { tellUserEdit ({ UserControl::micGain }, before, after); } };
+    SliderGesture signalGesture { signalSlider, [this] (double before, double after)
+                                  { tellUserEdit ({ UserControl::signalLevel }, before, after); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeftComponent)
 };

@@ -34,8 +34,9 @@ RightComponent::RightComponent()
     setName ("Master");
 
     sourceBox.setComponentID ("source");
-    sourceBox.addItem ("ANALOG", 1);
-    sourceBox.addItem ("AES/EBU", 2);
+    sourceBox.addChoice ("ANALOG", 1);
+    sourceBox.addChoice ("AES/EBU", 2);
+    sourceBox.onUserChoice = [this] (int before, int after) { tellUserEdit ({ UserControl::inputSource }, before, after); };
     sourceBox.setJustificationType (juce::Justification::centred);
     sourceBox.setColour (juce::ComboBox::backgroundColourId, juce::Colours::black);
     sourceBox.setColour (juce::ComboBox::textColourId, juce::Colours::white);
@@ -236,12 +237,14 @@ void RightComponent::buttonClicked (juce::Button* button)
             sendProcessCommand();
 
         warnIfMeasuring();
+        tellUserEdit ({ UserControl::bypass }, ! onoff, onoff);
     }
     else if (button == muteButton.get())
     {
         mute = ! mute;
         showMute();
         sendCommand.sendMUCommand (mute ? 1 : 0);
+        tellUserEdit ({ UserControl::mute }, ! mute, mute);
     }
 }
 
@@ -259,4 +262,54 @@ void RightComponent::comboBoxChanged (juce::ComboBox* box)
     const auto id = sourceBox.getSelectedId();
     if (id == 1 || id == 2)
         sendCommand.sendSECommand (id - 1);
+}
+
+//==============================================================================
+bool RightComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::inputSource: return takesUserClicks (sourceBox, *this);
+        case UserControl::masterLevel: return takesUserClicks (masterSlider, *this);
+        case UserControl::bypass:      return takesUserClicks (*bypassButton, *this);
+        case UserControl::mute:        return takesUserClicks (*muteButton, *this);
+        default:                       return false;
+    }
+}
+
+juce::var RightComponent::readUserSetting (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::inputSource: return sourceBox.getSelectedId();
+        case UserControl::masterLevel: return masterSlider.getValue();
+        case UserControl::bypass:      return onoff;
+        case UserControl::mute:        return mute;
+        default:                       return {};
+    }
+}
+
+void RightComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+
+    switch (setting.control)
+    {
+        case UserControl::inputSource:
+            sourceBox.setSelectedId ((int) value, juce::sendNotificationAsync);
+            break;
+        case UserControl::masterLevel:
+            masterSlider.setValue ((double) value, juce::sendNotificationAsync);
+            break;
+        case UserControl::bypass:
+            if (onoff != (bool) value)
+                buttonClicked (bypassButton.get());
+            break;
+        case UserControl::mute:
+            if (mute != (bool) value)
+                buttonClicked (muteButton.get());
+            break;
+        default:
+            break;
+    }
 }

@@ -6,6 +6,7 @@
 #include "styles/CustomizeLookAndFeel.h"
 #include "styles/LookAndFeel102.h"
 #include "styles/SquareLookAndFeel.h"
+#include "styles/UserEdits.h"
 
 #include <functional>
 
@@ -14,7 +15,8 @@
 class RightComponent : public juce::Component,
                        public juce::Button::Listener,
                        public juce::Slider::Listener,
-                       public juce::ComboBox::Listener
+                       public juce::ComboBox::Listener,
+                       public UserEditSource
 {
 public:
     RightComponent();
@@ -48,6 +50,12 @@ public:
     // sent when bypass goes off; 0 when nothing answers.
     std::function<int()> phaseState;
 
+    // The user's settings here: input source (box id), master level, bypass
+    // and mute.
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
+
     // Output muted; bypass on.
     static bool mute;
     static bool onoff;
@@ -68,7 +76,10 @@ private:
     juce::Slider leftMeter;
     juce::Slider rightMeter;
     juce::Slider masterSlider;
-    juce::ComboBox sourceBox;
+    UserComboBox sourceBox;
+
+    SliderGesture masterGesture { masterSlider, [this] (double before, double after)
+                                  { tellUserEdit ({ UserControl::masterLevel }, before, after); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RightComponent)
 };

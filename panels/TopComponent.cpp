@@ -101,6 +101,13 @@ TopComponent::TopComponent (StatusTiming t)
         label.setEditable (true, false, false);
         label.addListener (this);
         addAndMakeVisible (label);
+
+        const UserSetting setting { UserControl::unitName, (int) k + 1 };
+        unitLabelGestures.push_back (std::make_unique<LabelEditGesture> (label, [&label] { return juce::var (label.getText()); },
+                                                                         [this, setting] (const juce::var& before, const juce::var& after)
+        {
+            tellUserEdit (setting, before, after);
+        }));
     }
 
     menuButton = std::make_unique<juce::ShapeButton> ("", juce::Colours::grey, juce::Colours::whitesmoke,
@@ -641,6 +648,30 @@ void TopComponent::setUnitName (juce::String name)
     const int k = selectedUnit.load();
     if (k >= 1 && k <= 4)
         unitLabels[(size_t) (k - 1)].setText (name, juce::dontSendNotification);
+}
+
+bool TopComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    const auto i = (size_t) setting.index - 1;
+    return setting.control == UserControl::unitName && i < unitLabels.size()
+        && unitLabels[i].isEditable() && takesUserClicks (unitLabels[i], *this);
+}
+
+juce::var TopComponent::readUserSetting (const UserSetting& setting) const
+{
+    const auto i = (size_t) setting.index - 1;
+    if (setting.control == UserControl::unitName && i < unitLabels.size())
+        return unitLabels[i].getText();
+    return {};
+}
+
+// As a name typed into the label: the label's handler sends it.
+void TopComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+    const auto i = (size_t) setting.index - 1;
+    if (setting.control == UserControl::unitName && i < unitLabels.size())
+        unitLabels[i].setText (value.toString(), juce::sendNotificationAsync);
 }
 
 //==============================================================================

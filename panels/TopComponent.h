@@ -5,6 +5,7 @@
 #include "link/TypedAddresses.h"
 #include "link/UnitAddress.h"
 #include "panels/ParameterLoad.h"
+#include "styles/UserEdits.h"
 
 #include <array>
 #include <atomic>
@@ -19,7 +20,8 @@
 class TopComponent : public juce::Component,
                      public juce::Button::Listener,
                      public juce::Label::Listener,
-                     public juce::Thread
+                     public juce::Thread,
+                     public UserEditSource
 {
 public:
     // The network status thread's pause between cycles and the longest wait
@@ -46,6 +48,11 @@ public:
     static void setTimePassed (int t);
 
     void setUnitName (juce::String name);
+
+    // The user's edits here: the unit name labels' texts (index: slot 1..4).
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
 
     // File menu items 1 to 4.
     void SaveCurveFile();
@@ -208,6 +215,7 @@ private:
     juce::TextButton connectButton { "Connect" };
     std::array<std::unique_ptr<juce::TextButton>, 4> addressButtons;
     std::array<juce::Label, 4> unitLabels;
+    std::vector<std::unique_ptr<LabelEditGesture>> unitLabelGestures;
 
     int netFailCount = 0;
     std::atomic<int> selectedUnit { 0 };

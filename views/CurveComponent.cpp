@@ -223,10 +223,21 @@ void CurveComponent::buttonClicked (juce::Button* b)
         sendDestPoint1 (1);
         sendDestPoint (1);
         startProcessing();
+
+        const auto before = std::exchange (lastSent, takeSnapshot());
+        if (before.has_value() && ! CurveEdit::sameCurve (*before, *lastSent))
+            tellUserEdit ({ UserControl::curveApply }, CurveEdit::toVar (*before), CurveEdit::toVar (*lastSent));
     }
     else if (b == resetButton.get())
     {
+        const auto shown = takeSnapshot();
+        const auto unitHad = lastSent.has_value() ? CurveEdit::toVar (*lastSent) : juce::var();
+
         resetToFlat();
+
+        lastSent = takeSnapshot();
+        tellUserEdit ({ UserControl::curveReset }, juce::Array<juce::var> { CurveEdit::toVar (shown), unitHad },
+                      juce::Array<juce::var> { CurveEdit::toVar (*lastSent), "reset" });
     }
 }
 
@@ -518,4 +529,117 @@ void CurveComponent::paint (juce::Graphics& g)
     g.strokePath (curve, juce::PathStrokeType (3.0f));
 
     segments = CurveMath::flatten (curve);
+}
+
+//==============================================================================
+void CurveComponent::notifyUserEdit (bool ended)
+{
+    if (! ended && ! userEditing)
+    {
+        userEditing = true;
+        beforeUserEdit = takeSnapshot();
+    }
+    else if (ended && std::exchange (userEditing, false))
+    {
+        const auto after = takeSnapshot();
+        if (CurveEdit::describe (beforeUserEdit, after).isNotEmpty())
+            tellUserEdit ({ UserControl::curveShape }, CurveEdit::toVar (beforeUserEdit), CurveEdit::toVar (after));
+    }
+}
+
+CurveEdit::Snapshot CurveComponent::takeSnapshot() const
+{
+    CurveEdit::Snapshot s;
+    for (auto p : getPointTopLefts())
+        s.pointTopLefts.emplace_back (p.x, p.y);
+    s.p1Level = p1.y;
+    s.p2Level = p2.y;
+    s.fromMarker = currentPos;
+    s.toMarker = currentPosH;
+    return s;
+}
+
+void CurveComponent::restoreSnapshot (const CurveEdit::Snapshot& s)
+{
+    removeAllPoints();
+    for (auto [x, y] : s.pointTopLefts)
+        addPoint ({ x, y });
+    p1.y = s.p1Level;
+    p2.y = s.p2Level;
+    currentPos = s.fromMarker;
+    currentPosH = s.toMarker;
+    repaint();
+}
+
+// The unit gets the curve as "APPLY CURVE DESIGN" sends it; the editor goes
+// on showing what it showed.
+void CurveComponent::sendAsApply (const CurveEdit::Snapshot& curve)
+{
+    const auto shown = takeSnapshot();
+    restoreSnapshot (curve);
+    buttonClicked (applyButton.get());
+    restoreSnapshot (shown);
+}
+
+void CurveComponent::forgetUserEdits()
+{
+    lastSent.reset();
+}
+
+bool CurveComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::curveShape: return takesUserClicks (*this, *this);
+        case UserControl::curveApply: return takesUserClicks (*applyButton, *this);
+        case UserControl::curveReset: return takesUserClicks (*resetButton, *this);
+        default:                      return false;
+    }
+}
+
+juce::var CurveComponent::readUserSetting (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::curveShape: return CurveEdit::toVar (takeSnapshot());
+        case UserControl::curveApply: return lastSent.has_value() ? CurveEdit::toVar (*lastSent) : juce::var();
+        default:                      return {};
+    }
+}
+
+void CurveComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+
+    switch (setting.control)
+    {
+        case UserControl::curveShape:
+            if (const auto curve = CurveEdit::fromVar (value))
+                restoreSnapshot (*curve);
+            break;
+
+        case UserControl::curveApply:
+            if (const auto curve = CurveEdit::fromVar (value))
+                sendAsApply (*curve);
+            break;
+
+        case UserControl::curveReset:
+            if (value.isArray() && value.size() == 2)
+            {
+                if (value[1] == juce::var ("reset"))
+                {
+                    buttonClicked (resetButton.get());
+                }
+                else if (const auto shown = CurveEdit::fromVar (value[0]))
+                {
+                    if (const auto unitHad = CurveEdit::fromVar (value[1]))
+                        sendAsApply (*unitHad);
+                    restoreSnapshot (*shown);
+                }
+            }
+            break;
+
+        default:
+            break;
+    }
 }

@@ -3,11 +3,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "model/CacheFiles.h"
+#include "model/CurveEdit.h"
+#include "styles/UserEdits.h"
 #include "views/CommonControl.h"
 #include "views/CurveMath.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The target curve editor: draggable points on a cubic curve between two
@@ -16,6 +19,7 @@
 // positions of the points.
 class CurveComponent : public juce::Component,
                        public juce::Button::Listener,
+                       public UserEditSource,
                        private juce::AsyncUpdater
 {
 public:
@@ -88,8 +92,24 @@ public:
     // A user's edit with the mouse on the editor or one of its points (a
     // press through its release, a double click): called with false when it
     // begins and with true when it ends. Nothing else calls it.
-    std::function<void (bool ended)> onUserEdit;
-    void notifyUserEdit (bool ended) { if (onUserEdit) onUserEdit (ended); }
+    void notifyUserEdit (bool ended);
+
+    // What the editor shows, and putting it back.
+    CurveEdit::Snapshot takeSnapshot() const;
+    void restoreSnapshot (const CurveEdit::Snapshot&);
+
+    // The user's edits here. A mouse edit is told as the curve before and
+    // after; "APPLY CURVE DESIGN" with the curve the unit had before (when
+    // one was sent since the editor was last forgotten) and the curve sent;
+    // "RESET TO FLAT" with [the curve shown, the curve the unit had or none]
+    // before and [the flat curve, "reset"] after. Replaying an apply or the
+    // value before a reset sends that curve as "APPLY CURVE DESIGN" does and
+    // leaves the editor showing what it showed; the value before a reset
+    // whose unit curve is unknown only puts back the curve shown.
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
+    void forgetUserEdits();
 
     juce::TextButton& getApplyButton() noexcept { return *applyButton; }
     juce::TextButton& getResetButton() noexcept { return *resetButton; }
@@ -112,6 +132,7 @@ private:
     void resetToFlat();
     void placeDefaultPoints();
     void startProcessing();
+    void sendAsApply (const CurveEdit::Snapshot&);
     int clampedLevel (int mouseY) const noexcept;
 
     juce::LookAndFeel_V1 buttonStyle;
@@ -125,6 +146,10 @@ private:
     bool markerMoved = false;
     bool draggingFrom = false, draggingTo = false, draggingP1 = false, draggingP2 = false;
     std::vector<juce::Line<float>> segments;
+
+    bool userEditing = false;
+    CurveEdit::Snapshot beforeUserEdit;
+    std::optional<CurveEdit::Snapshot> lastSent;   // what the unit was last sent, as far as known
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveComponent)
 };

@@ -51,9 +51,19 @@ FrequencyResponseAndCrossoverComponent::FrequencyResponseAndCrossoverComponent()
     slopeBox.setColour (juce::ComboBox::textColourId, juce::Colours::white);
     slopeBox.setEnabled (true);
     slopeBox.setJustificationType (juce::Justification::centred);
-    slopeBox.addItem ("12dB/Oct", 1);
-    slopeBox.addItem ("24dB/Oct", 2);
-    slopeBox.addItem ("36dB/Oct", 3);
+    slopeBox.addChoice ("12dB/Oct", 1);
+    slopeBox.addChoice ("24dB/Oct", 2);
+    slopeBox.addChoice ("36dB/Oct", 3);
+    slopeBox.onUserChoice = [this] (int before, int after)
+    {
+        if (! unitCrossover.has_value())
+        {
+            auto shown = crossover();
+            shown[3] = before;
+            unitCrossover = shown;
+        }
+        tellUserEdit ({ UserControl::crossoverSlope }, before, after);
+    };
     slopeBox.setSelectedId (2, juce::sendNotificationAsync);
     slopeBox.addListener (this);
     addAndMakeVisible (slopeBox);
@@ -100,9 +110,9 @@ void FrequencyResponseAndCrossoverComponent::discardMeasurements()
     repaint();
 }
 
-void FrequencyResponseAndCrossoverComponent::setCurrentPosRed (int x)   { posRed = x; }
-void FrequencyResponseAndCrossoverComponent::setCurrentPosGreen (int x) { posGreen = x; }
-void FrequencyResponseAndCrossoverComponent::setCurrentPosBlue (int x)  { posBlue = x; }
+void FrequencyResponseAndCrossoverComponent::setCurrentPosRed (int x)   { posRed = x;   unitCrossover.reset(); }
+void FrequencyResponseAndCrossoverComponent::setCurrentPosGreen (int x) { posGreen = x; unitCrossover.reset(); }
+void FrequencyResponseAndCrossoverComponent::setCurrentPosBlue (int x)  { posBlue = x;  unitCrossover.reset(); }
 
 //==============================================================================
 void FrequencyResponseAndCrossoverComponent::run()
@@ -164,6 +174,10 @@ void FrequencyResponseAndCrossoverComponent::buttonClicked (juce::Button* b)
     // The frequencies sent are those of the markers sent, even when the view
     // has not been painted since a marker last moved.
     handOverShownMarkers();
+
+    const auto before = unitCrossover.value_or (crossover());
+    unitCrossover = crossover();
+    tellUserEdit ({ UserControl::crossoverApply }, before, *unitCrossover);
 
     const auto slope = slopeBox.getText().getIntValue();
     sendCommand.sendCurrentPoint (posBlue, posGreen, posRed);
@@ -231,8 +245,11 @@ void FrequencyResponseAndCrossoverComponent::mouseDown (const juce::MouseEvent& 
     grab (posGreen, draggingGreen);
     grab (posRed, draggingRed);
 
-    if ((draggingBlue || draggingGreen || draggingRed) && onMarkerDrag)
-        onMarkerDrag (false);
+    if (draggingBlue || draggingGreen || draggingRed)
+    {
+        markersBeforeDrag = markers();
+        userBeginsChange();
+    }
 }
 
 void FrequencyResponseAndCrossoverComponent::mouseDrag (const juce::MouseEvent& e)
@@ -282,8 +299,8 @@ void FrequencyResponseAndCrossoverComponent::mouseUp (const juce::MouseEvent&)
     if (wasMoved)
         repaint();
 
-    if (wasGrabbed && onMarkerDrag)
-        onMarkerDrag (true);
+    if (wasGrabbed)
+        tellUserEdit ({ UserControl::crossoverMarkers }, markersBeforeDrag, markers());
 }
 
 //==============================================================================
@@ -432,5 +449,87 @@ void FrequencyResponseAndCrossoverComponent::paint (juce::Graphics& g)
             g.setColour (colour);
             g.strokePath (*path, juce::PathStrokeType (1.0f));
         }
+    }
+}
+
+//==============================================================================
+juce::var FrequencyResponseAndCrossoverComponent::markers() const
+{
+    return juce::Array<juce::var> { posBlue, posGreen, posRed };
+}
+
+juce::var FrequencyResponseAndCrossoverComponent::crossover() const
+{
+    const auto configuration = crossoverSetup ? crossoverSetup().configuration : 0;
+    return juce::Array<juce::var> { posBlue, posGreen, posRed, slopeBox.getSelectedId(), configuration };
+}
+
+void FrequencyResponseAndCrossoverComponent::setMarkers (const juce::var& v)
+{
+    if (! v.isArray() || v.size() < 3)
+        return;
+
+    posBlue = v[0];
+    posGreen = v[1];
+    posRed = v[2];
+    repaint();
+}
+
+// The first change after the unit's values were set starts from them.
+void FrequencyResponseAndCrossoverComponent::userBeginsChange()
+{
+    if (! unitCrossover.has_value())
+        unitCrossover = crossover();
+}
+
+void FrequencyResponseAndCrossoverComponent::forgetUserEdits()
+{
+    unitCrossover.reset();
+}
+
+bool FrequencyResponseAndCrossoverComponent::acceptsUserAction (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::crossoverMarkers: return takesUserClicks (*this, *this);
+        case UserControl::crossoverSlope:   return takesUserClicks (slopeBox, *this);
+        case UserControl::crossoverApply:   return takesUserClicks (applyButton, *this) && ! isBusy();
+        default:                            return false;
+    }
+}
+
+juce::var FrequencyResponseAndCrossoverComponent::readUserSetting (const UserSetting& setting) const
+{
+    switch (setting.control)
+    {
+        case UserControl::crossoverMarkers: return markers();
+        case UserControl::crossoverSlope:   return slopeBox.getSelectedId();
+        case UserControl::crossoverApply:   return crossover();
+        default:                            return {};
+    }
+}
+
+void FrequencyResponseAndCrossoverComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
+{
+    const ScopedReplay replay (*this);
+
+    switch (setting.control)
+    {
+        case UserControl::crossoverMarkers:
+            setMarkers (value);
+            break;
+        case UserControl::crossoverSlope:
+            slopeBox.setSelectedId ((int) value, juce::sendNotificationAsync);
+            break;
+        case UserControl::crossoverApply:
+            if (value.isArray() && value.size() >= 4)
+            {
+                setMarkers (value);
+                slopeBox.setSelectedId ((int) value[3], juce::sendNotificationSync);
+                buttonClicked (&applyButton);
+            }
+            break;
+        default:
+            break;
     }
 }

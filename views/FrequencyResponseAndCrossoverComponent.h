@@ -3,10 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "styles/CustomizeLookAndFeel.h"
+#include "styles/UserEdits.h"
 
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // The measured responses (one level curve per measurement point, a left and a
 // right curve) and the crossover markers between the loudspeaker bands. The
@@ -15,6 +17,7 @@
 class FrequencyResponseAndCrossoverComponent : public juce::Component,
                                                public juce::Button::Listener,
                                                public juce::ComboBox::Listener,
+                                               public UserEditSource,
                                                private juce::Timer,
                                                private juce::Thread
 {
@@ -70,9 +73,17 @@ public:
     // Empties the curves and repaints: the measurements shown no longer apply.
     void discardMeasurements();
 
-    // A user's drag of the crossover markers: called with false when a press
-    // grabs a marker and with true at its release.
-    std::function<void (bool released)> onMarkerDrag;
+    // The user's settings here: the markers ([blue, green, red]), the slope
+    // (box id) and "Apply CrossOver" ([blue, green, red, slope id, output
+    // configuration]). An apply is told with what the unit ran before it:
+    // the last apply, or what the view showed when the user began to change
+    // the markers or the slope after a report, a load or a forget. Replaying
+    // an apply sets the markers and the slope and presses "Apply CrossOver";
+    // the caller sets the output configuration first.
+    bool acceptsUserAction (const UserSetting&) const;
+    juce::var readUserSetting (const UserSetting&) const;
+    void applyAsUser (const UserSetting&, const juce::var&);
+    void forgetUserEdits();
 
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
     juce::ComboBox& getSlopeBox() noexcept       { return slopeBox; }
@@ -104,11 +115,20 @@ private:
     void handOver (int marker, const juce::String& label);
     void handOverShownMarkers();
     void setWindowLocked (bool locked);
+    juce::var markers() const;
+    juce::var crossover() const;
+    void setMarkers (const juce::var&);
+    void userBeginsChange();
 
     juce::LookAndFeel_V1 buttonStyle;
     CustomizeLookAndFeel boxStyle;
     juce::TextButton applyButton { "Apply CrossOver" };
-    juce::ComboBox slopeBox;
+    UserComboBox slopeBox;
+
+    // What the unit runs as far as the view knows; none after a marker
+    // setter (a report, a load) until the user begins a change.
+    std::optional<juce::var> unitCrossover;
+    juce::var markersBeforeDrag;
 
     int posBlue = 34, posGreen = 400, posRed = 600;
     bool movedBlue = false, movedGreen = false, movedRed = false;

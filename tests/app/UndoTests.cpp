@@ -436,6 +436,279 @@ TEST_F (Undo, ResetToFlatUndoneSendsTheCurveBefore)
     EXPECT_EQ (redo(), reset);
 }
 
+//==============================================================================
+// Undo and redo do nothing while the window, the step's panel or its control
+// takes no clicks, and work again once it does.
+namespace
+{
+    struct LockRow
+    {
+        const char* name;
+        std::function<void (MainContentComponent&)> prepare, userAction, lock, unlock;
+        Strings afterUndo;
+    };
+
+    void click (juce::Component& parent, const juce::String& id) { child<juce::Button> (parent, id).triggerClick(); }
+}
+
+TEST_F (Undo, UndoAndRedoRefuseWhileTheControlItsPanelOrTheWindowTakesNoClicks)
+{
+    using C = MainContentComponent;
+    const auto lockWindow = [] (C& m) { m.setInterceptsMouseClicks (false, false); };
+    const auto unlockWindow = [] (C& m) { m.setInterceptsMouseClicks (true, true); };
+    const auto measureOn = [] (C& m) { if (! LeftComponent::getM48v()) click (m.getLeft(), "measure"); };
+    const auto check = [] (C& m) { click (m.getLeft(), "check"); };
+
+    const std::vector<LockRow> rows {
+        { "Master level", {}, [] (C& m) { drag (child<juce::Slider> (m.getRight(), "master"), { -5 }); },
+          lockWindow, unlockWindow, { "GA 0" } },
+        { "Mute", measureOn, [] (C& m) { click (m.getRight(), "mute"); }, check, check, { "MU 1" } },
+        { "Master level", measureOn, [] (C& m) { drag (child<juce::Slider> (m.getRight(), "master"), { -3 }); },
+          check, check, { "GA -5" } },
+        { "Measure mode", [] (C& m) { if (LeftComponent::getM48v()) click (m.getLeft(), "measure"); },
+          [] (C& m) { click (m.getLeft(), "measure"); }, check, check, { "MT 5 0", "CR 0", "MD 83" } },
+        { "Input channel", measureOn, [] (C& m) { click (m.getLeft(), "L"); },
+          [] (C& m) { m.getLeft().setM48v (false); }, [] (C& m) { m.getLeft().setM48v (true); }, { "MD 83" } },
+        { "Output 1-2 mute", [] (C& m) { m.getBottomSystem().setComboSubValue (2); },
+          [] (C& m) { click (m.getBottomPanel(), "mute1"); },
+          [] (C& m) { m.getBottomSystem().setComboSubValue (1); }, [] (C& m) { m.getBottomSystem().setComboSubValue (2); },
+          { "MT 1 0" } },
+        { "Unit name", {}, [] (C& m) { type (m.getTop().getUnitLabel (1), "Stage left"); },
+          [] (C& m) { m.getTop().setInterceptsMouseClicks (false, false); },
+          [] (C& m) { m.getTop().setInterceptsMouseClicks (true, true); }, {} },
+    };
+
+    auto& c = *content;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        if (row.prepare)
+            act ([&] { row.prepare (c); });
+
+        act ([&] { row.userAction (c); });
+        ASSERT_EQ (history().getUndoName(), juce::String (row.name));
+
+        act ([&] { row.lock (c); });
+        EXPECT_EQ (act ([&] { EXPECT_FALSE (content->getUndo().undo()); }), Strings {});
+        EXPECT_EQ (history().getUndoName(), juce::String (row.name)) << "the step stays";
+
+        act ([&] { row.unlock (c); });
+        const auto undone = undo();
+        if (! row.afterUndo.empty())
+            EXPECT_EQ (undone, row.afterUndo);
+        EXPECT_EQ (history().getRedoName(), juce::String (row.name));
+
+        act ([&] { row.lock (c); });
+        EXPECT_EQ (act ([&] { EXPECT_FALSE (content->getUndo().redo()); }), Strings {});
+        act ([&] { row.unlock (c); });
+        redo();
+        EXPECT_EQ (history().getUndoName(), juce::String (row.name));
+    }
+}
+
+TEST_F (Undo, TheCheckPhaseHoldsTheStepsOfTheLockedControls)
+{
+    auto& c = *content;
+    click (c.getLeft(), "measure");
+    act ([&] { click (c.getRight(), "mute"); });
+    act ([&] { click (c.getLeft(), "check"); });
+
+    EXPECT_EQ (act ([&] { EXPECT_FALSE (content->getUndo().undo()); }), Strings {});
+    EXPECT_FALSE (RightComponent::getMuteStatus()) << "the mute stays as clicked while the check runs";
+
+    act ([&] { click (c.getLeft(), "check"); });
+    EXPECT_EQ (undo(), Strings { "MU 1" });
+}
+
+//==============================================================================
+TEST_F (Undo, ResetToFlatUndoneSendsTheLastAppliedCurveAndKeepsTheEditorsDraft)
+{
+    auto& editor = content->getCenter().getCurveEditor();
+    const auto movePoint = [&] (int index, juce::Point<float> from, juce::Point<float> to)
+    {
+        auto& point = *editor.getPoint (index);
+        act ([&] {
+            point.mouseDown (eventAt (editor, point, from, from));
+            point.mouseDrag (eventAt (editor, point, to, from));
+            point.mouseUp (eventAt (editor, point, to, from));
+        });
+    };
+
+    movePoint (0, { 300, 112 }, { 300, 40 });
+    const auto appliedCurve = editor.getPointTopLefts();
+    const auto applied = act ([&] { editor.getApplyButton().triggerClick(); });
+    endProcessingLock();
+
+    // Moved again but not applied: a draft the unit never had.
+    movePoint (1, { 500, 112 }, { 500, 60 });
+    const auto draft = editor.getPointTopLefts();
+
+    act ([&] { editor.getResetButton().triggerClick(); });
+    endProcessingLock();
+
+    EXPECT_EQ (undo(), applied) << "the unit gets the applied curve back, never the draft";
+    EXPECT_EQ (editor.getPointTopLefts(), draft) << "the editor shows the draft again";
+    endProcessingLock();
+
+    // Applied again, the draft goes out as it would have before the reset.
+    editor.getApplyButton().triggerClick();
+    pump (40);
+    EXPECT_NE (unit->commands(), applied);
+    endProcessingLock();
+    EXPECT_NE (appliedCurve, draft);
+}
+
+TEST_F (Undo, ResetToFlatWithNothingAppliedBeforeUndoneOnlyPutsBackTheEditor)
+{
+    auto& editor = content->getCenter().getCurveEditor();
+    auto& point = *editor.getPoint (0);
+    act ([&] {
+        point.mouseDown (eventAt (editor, point, { 300, 112 }, { 300, 112 }));
+        point.mouseDrag (eventAt (editor, point, { 300, 40 }, { 300, 112 }));
+        point.mouseUp (eventAt (editor, point, { 300, 40 }, { 300, 112 }));
+    });
+    const auto draft = editor.getPointTopLefts();
+
+    const auto reset = act ([&] { editor.getResetButton().triggerClick(); });
+    endProcessingLock();
+    ASSERT_FALSE (reset.empty());
+
+    EXPECT_EQ (undo(), Strings {}) << "the unit never had the draft: nothing is sent";
+    EXPECT_TRUE (acceptsClicks (*content)) << "and no processing phase starts";
+    EXPECT_EQ (editor.getPointTopLefts(), draft);
+
+    EXPECT_EQ (redo(), reset);
+    endProcessingLock();
+}
+
+//==============================================================================
+TEST_F (Undo, ApplyCrossOverIsAStepThatPutsBackWhatTheUnitRan)
+{
+    auto& c = *content;
+    auto& view = c.getCenter().getResponseView();
+    const auto endBusyPhase = [&] { EXPECT_TRUE (runUntil ([&] { return acceptsClicks (c); })); };
+    const auto shownMarkers = [&] { return std::to_string (view.getCurrentPosBlue()) + " " + std::to_string (view.getCurrentPosGreen())
+                                           + " " + std::to_string (view.getCurrentPosRed()); };
+    const auto lastMarkersSent = [] (const Strings& sent)
+    {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if (it->rfind ("CP ", 0) == 0)
+                return it->substr (3);
+        return std::string();
+    };
+
+    act ([&] { choose (child<juce::ComboBox> (c.getBottomSystem(), "stereoFormat"), 2); });
+    act ([&] { dragView (view, 34, 100); });
+    act ([&] { choose (view.getSlopeBox(), 3); });
+    const auto before = act ([&] { view.getApplyButton().triggerClick(); });
+    endBusyPhase();
+    ASSERT_EQ (lastMarkersSent (before), "100 400 600");
+    EXPECT_EQ (history().getUndoName(), "Apply CrossOver");
+
+    act ([&] { dragView (view, 100, 200); });
+    const auto applied = act ([&] { view.getApplyButton().triggerClick(); });
+    endBusyPhase();
+    ASSERT_EQ (lastMarkersSent (applied), "200 400 600");
+
+    // The marker drag before the apply cannot be undone past it: the first
+    // undo sends what the unit ran before and shows it.
+    const auto undone = undo();
+    EXPECT_EQ (lastMarkersSent (undone), "100 400 600");
+    EXPECT_EQ (shownMarkers(), "100 400 600");
+    EXPECT_EQ (undone, before) << "sent as \"Apply CrossOver\" sends it";
+    endBusyPhase();
+
+    EXPECT_EQ (undo(), Strings {}) << "the drag after the first apply: markers only";
+    EXPECT_EQ (shownMarkers(), "100 400 600");
+
+    // The first apply: slope, markers and output configuration as they were.
+    const auto first = undo();
+    endBusyPhase();
+    EXPECT_EQ (lastMarkersSent (first), "34 400 600");
+    EXPECT_EQ (shownMarkers(), "34 400 600");
+    EXPECT_EQ (view.getSlopeBox().getSelectedId(), 2);
+    EXPECT_EQ (c.getBottomSystem().getComboSFValue(), 2);
+    EXPECT_NE (std::find (first.begin(), first.end(), "HI 1 1 21 24"), first.end());
+
+    EXPECT_EQ (redo(), before);
+    endBusyPhase();
+    EXPECT_EQ (shownMarkers(), "100 400 600");
+    EXPECT_EQ (view.getSlopeBox().getSelectedId(), 3);
+}
+
+TEST_F (Undo, ApplyCrossOverAfterAUnitReportStartsFromTheReportedMarkers)
+{
+    auto& view = content->getCenter().getResponseView();
+    act ([&] { dragView (view, 34, 100); });
+    act ([&] { view.getApplyButton().triggerClick(); });
+    EXPECT_TRUE (runUntil ([&] { return acceptsClicks (*content); }));
+
+    // The unit reports other markers (as after "RK"); applying them
+    // unchanged is no step.
+    view.setCurrentPosBlue (60);
+    const auto steps = history().getNumUndoSteps();
+    act ([&] { view.getApplyButton().triggerClick(); });
+    EXPECT_TRUE (runUntil ([&] { return acceptsClicks (*content); }));
+    EXPECT_EQ (history().getNumUndoSteps(), steps);
+
+    act ([&] { dragView (view, 60, 120); });
+    act ([&] { view.getApplyButton().triggerClick(); });
+    EXPECT_TRUE (runUntil ([&] { return acceptsClicks (*content); }));
+    undo();
+    EXPECT_EQ (view.getCurrentPosBlue(), 60);
+}
+
+//==============================================================================
+TEST_F (Undo, TheArrowKeysInAComboBoxAndTheUnitNameAreSteps)
+{
+    using C = MainContentComponent;
+    struct KeyRow
+    {
+        const char* name;
+        std::function<juce::ComboBox& (C&)> box;
+        Strings afterKey;
+    };
+
+    const std::vector<KeyRow> rows {
+        { "Input source", [] (C& m) -> juce::ComboBox& { return child<juce::ComboBox> (m.getRight(), "source"); }, { "SE 1" } },
+        { "Clock source", [] (C& m) -> juce::ComboBox& { return child<juce::ComboBox> (m.getBottomSystem(), "clockSource"); }, { "CS 1", "SC 2" } },
+        { "Filter tap", [] (C& m) -> juce::ComboBox& { return child<juce::ComboBox> (m.getBottomSystem(), "filterTap"); }, { "AP 2048" } },
+        { "Compressor band", [] (C& m) -> juce::ComboBox& { return m.getBottomSave().getBandBox(); }, {} },
+        { "Crossover slope", [] (C& m) -> juce::ComboBox& { return m.getCenter().getResponseView().getSlopeBox(); }, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto& box = row.box (*content);
+        const auto before = box.getSelectedId();
+        const auto key = row.name == std::string ("Filter tap") ? juce::KeyPress::upKey : juce::KeyPress::downKey;
+
+        const auto sent = act ([&] { EXPECT_TRUE (box.keyPressed (juce::KeyPress (key))); });
+        if (! row.afterKey.empty())
+            EXPECT_EQ (sent, row.afterKey);
+        const auto after = box.getSelectedId();
+        ASSERT_NE (after, before);
+        EXPECT_EQ (history().getUndoName(), juce::String (row.name));
+
+        undo();
+        EXPECT_EQ (box.getSelectedId(), before);
+        const auto redone = redo();
+        if (! row.afterKey.empty())
+            EXPECT_EQ (redone, row.afterKey);
+        EXPECT_EQ (box.getSelectedId(), after);
+    }
+
+    auto& label = content->getTop().getUnitLabel (2);
+    const auto name = label.getText();
+    act ([&] { type (label, "FOH"); });
+    EXPECT_EQ (history().getUndoName(), "Unit name");
+    undo();
+    EXPECT_EQ (label.getText(), name);
+    redo();
+    EXPECT_EQ (label.getText(), "FOH");
+}
+
 TEST (CurveEdit, NamesTheEdit)
 {
     CurveEdit::Snapshot a;
