@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -334,30 +335,23 @@ namespace
     }
 
     //==========================================================================
-    juce::String toString (const char* text)
-    {
-        return juce::String (juce::CharPointer_UTF8 (text));
-    }
-
     // The framework's tree of a checked document; its depth is bounded.
     std::unique_ptr<juce::XmlElement> build (pugi::xml_node e)
     {
-        auto made = std::make_unique<juce::XmlElement> (toString (e.name()));
+        auto made = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (e.name()));
 
         for (auto a = e.first_attribute(); a; a = a.next_attribute())
-            made->setAttribute (toString (a.name()), toString (a.value()));
+            made->setAttribute (juce::String::fromUTF8 (a.name()), juce::String::fromUTF8 (a.value()));
 
         std::vector<std::unique_ptr<juce::XmlElement>> children;
         std::string text;
-        bool inText = false;
 
         // Text runs that a comment split are one run, as the framework reads them.
         const auto flushText = [&]
         {
-            if (inText && toString (text.c_str()).containsNonWhitespaceChars())
-                children.emplace_back (juce::XmlElement::createTextElement (toString (text.c_str())));
+            if (const auto run = juce::String::fromUTF8 (text.c_str()); run.containsNonWhitespaceChars())
+                children.emplace_back (juce::XmlElement::createTextElement (run));
             text.clear();
-            inText = false;
         };
 
         for (auto c = e.first_child(); c; c = c.next_sibling())
@@ -365,13 +359,12 @@ namespace
             if (c.type() == pugi::node_pcdata)
             {
                 text += c.value();
-                inText = true;
                 continue;
             }
 
             flushText();
             if (c.type() == pugi::node_cdata)
-                children.emplace_back (juce::XmlElement::createTextElement (toString (c.value())));
+                children.emplace_back (juce::XmlElement::createTextElement (juce::String::fromUTF8 (c.value())));
             else if (c.type() == pugi::node_element)
                 children.push_back (build (c));
         }
@@ -387,18 +380,16 @@ namespace
 
     //==========================================================================
     // pugixml takes the memory of every tree through these: while a document
-    // is parsed on a thread, its tree takes no more than the budget set
-    // there, and pugixml refuses the document as out of memory beyond it.
-    thread_local std::size_t* treeBudget = nullptr;
+    // is parsed on a thread, its tree takes no more than the bytes left to
+    // it there, and pugixml refuses the document as out of memory beyond.
+    constexpr auto unbounded = std::numeric_limits<std::size_t>::max();
+    thread_local std::size_t treeBytesLeft = unbounded;
 
     void* allocateForTree (std::size_t size)
     {
-        if (treeBudget != nullptr)
-        {
-            if (size > *treeBudget)
-                return nullptr;
-            *treeBudget -= size;
-        }
+        if (size > treeBytesLeft)
+            return nullptr;
+        treeBytesLeft -= treeBytesLeft == unbounded ? 0 : size;
         return std::malloc (size);
     }
 
@@ -410,13 +401,6 @@ namespace
         pugi::set_memory_management_functions (allocateForTree, freeTree);
         return true;
     }();
-
-    struct TreeBudget
-    {
-        std::size_t left = maxTreeBytes;
-        TreeBudget()  { treeBudget = &left; }
-        ~TreeBudget() { treeBudget = nullptr; }
-    };
 }
 
 //==============================================================================
@@ -437,20 +421,13 @@ public:
         // (pugixml otherwise overwrites the last character with it).
         constexpr auto options = pugi::parse_cdata | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype
                                | pugi::parse_fragment | pugi::parse_escapes | pugi::parse_eol;
-        const auto parsed = [&]
-        {
-            const TreeBudget budget;
-            return document->tree.load_buffer_inplace (chars, size + 1, options, pugi::encoding_utf8);
-        }();
+        treeBytesLeft = maxTreeBytes;
+        const auto parsed = document->tree.load_buffer_inplace (chars, size + 1, options, pugi::encoding_utf8);
+        treeBytesLeft = unbounded;
 
         auto failure = parsed ? checkTopLevel (*document) : parseFailure (parsed, { chars, size });
-        if (failure.isEmpty())
-            failure = references;
-
-        if (failure.isNotEmpty())
-            return { nullptr, failure };
-
-        return { std::move (document), {} };
+        failure = failure.isNotEmpty() ? failure : references;
+        return failure.isNotEmpty() ? DocumentResult { nullptr, failure } : DocumentResult { std::move (document), {} };
     }
 
 private:

@@ -439,6 +439,19 @@ TEST_F (ParameterLoadCases, EveryTagContainingCircleIsAPoint)
     }
 }
 
+// The three tests a load makes of a tag are independent: a tag that holds
+// "circle" and a device data name is a point and a word of that table.
+TEST_F (ParameterLoadCases, ATagCanBeAPointAndAWordOfDeviceData)
+{
+    target.calls.clear();
+    const auto sent = blobWords (loadRaw (R"(<allValue><crosscircle crossValue="6" x="7" y="8"/></allValue>)"));
+    EXPECT_THAT (target.calls, ::testing::Contains ("point 7,8"));
+
+    // The cross table's position 0 (the tag's text after "cross" reads as 0).
+    ASSERT_EQ (sent.size(), 16u + 305u);
+    EXPECT_EQ (sent[16 + 4][0], 6u);
+}
+
 TEST_F (ParameterLoadCases, StereoSpectraNeverCountAsPointOne)
 {
     const auto sent = blobWords (loadRaw (R"(<allValue>
