@@ -66,7 +66,8 @@ TEST_F (DataStreamTest, BlockIsWrittenInOrderUntilItsClosingWord)
     for (size_t i = 0; i < big.size(); ++i) big[i] = (std::uint8_t) i;
     for (size_t i = 0; i < twelve.size(); ++i) twelve[i] = (std::uint8_t) (200 + i);
 
-    send (words ({ 17 }));
+    // A power spectrum: a block of any number of words.
+    send (words ({ 119 }));
     send (big);
     send (twelve);
     send (words ({ 85 }));
@@ -74,11 +75,11 @@ TEST_F (DataStreamTest, BlockIsWrittenInOrderUntilItsClosingWord)
 
     auto expected = big;
     expected.insert (expected.end(), twelve.begin(), twelve.end());
-    EXPECT_EQ (bytesOf (CacheFiles::path (CacheFiles::reg)), expected);
+    EXPECT_EQ (bytesOf (CacheFiles::path (CacheFiles::psdL)), expected);
 
     // Pieces after the closing word go nowhere.
     send (big);
-    EXPECT_EQ (bytesOf (CacheFiles::path (CacheFiles::reg)).size(), 1036u);
+    EXPECT_EQ (bytesOf (CacheFiles::path (CacheFiles::psdL)).size(), 1036u);
 }
 
 TEST_F (DataStreamTest, StartWordsOpenTheirFiles)
@@ -300,9 +301,9 @@ TEST_F (DataStreamTest, ABlockReplacesItsCacheFileOnlyWhenWholeAndTheUserHearsOf
         { "whole settings", regPath,
           [&] (Feed& f) { f.block (17, newReg); },
           newReg, {} },
-        { "settings longer than their reader takes", regPath,
-          [&] (Feed& f) { f.block (17, pattern (1036, 5)); },
-          pattern (1036, 5), {} },
+        { "settings longer than their layout", regPath,
+          [&] (Feed& f) { f.block (17, pattern (60, 5)); },
+          std::nullopt, { settingsLost } },
         { "settings cut off at quit", regPath,
           [&] (Feed& f) { f.send (words ({ 17 })); f.pieces ({ newReg.begin(), newReg.begin() + 28 }); f.quit(); },
           std::nullopt, {} },
@@ -319,7 +320,7 @@ TEST_F (DataStreamTest, ABlockReplacesItsCacheFileOnlyWhenWholeAndTheUserHearsOf
               f.send (words ({ 85 }));
           },
           std::nullopt, { settingsLost } },
-        { "settings short of what their reader takes", regPath,
+        { "settings short of their layout", regPath,
           [&] (Feed& f) { f.block (17, { newReg.begin(), newReg.end() - 8 }); },
           std::nullopt, { settingsLost } },
         { "settings whose closing word was lost, then RK", regPath,

@@ -710,6 +710,7 @@ TEST_F (ReceiverReports, DataStreamThroughTheReportPort)
     for (size_t i = 0; i < twelve.size(); ++i)   twelve[i] = (char) (200 + i);
     for (size_t i = 0; i < fiftySix.size(); ++i) fiftySix[i] = (char) (i + 1);
     for (size_t i = 0; i < hundred.size(); ++i)  hundred[i] = (char) (99 - i);
+    const Blob thirtyTwo (fiftySix.begin(), fiftySix.begin() + 32);
 
     Blob spectrumValues (5600);
     for (size_t i = 0; i < spectrumValues.size(); ++i) spectrumValues[i] = (char) (i * 7);
@@ -738,14 +739,14 @@ TEST_F (ReceiverReports, DataStreamThroughTheReportPort)
 
     const Case cases[] = {
         { "a block in pieces of 1024 and 12 bytes",
-          { { words ({ 17 }) }, { kilobyte }, { twelve }, { words ({ 85 }) }, { kilobyte } },
-          { { CacheFiles::path (CacheFiles::reg), concat ({ kilobyte, twelve }) } } },
+          { { words ({ 119 }) }, { kilobyte }, { twelve }, { words ({ 85 }) }, { kilobyte } },
+          { { CacheFiles::path (CacheFiles::psdL), concat ({ kilobyte, twelve }) } } },
         { "a closing word with no file open",
           { { words ({ 85 }) }, { kilobyte } },
           { { CacheFiles::path (CacheFiles::reg), std::nullopt } } },
         { "a word that opens nothing is not data",
-          { { words ({ 153 }) }, { words ({ 5 }) }, { fiftySix }, { words ({ 187 }) } },
-          { { CacheFiles::path (CacheFiles::lmt), concat ({ fiftySix }) } } },
+          { { words ({ 153 }) }, { words ({ 5 }) }, { thirtyTwo }, { words ({ 187 }) } },
+          { { CacheFiles::path (CacheFiles::lmt), concat ({ thirtyTwo }) } } },
         { "a spectrum block of 1400 values",
           spectrumBlock,
           { { CacheFiles::spectrumPath (3), concat ({ words ({ 3, 1400 }), spectrumValues }) } } },

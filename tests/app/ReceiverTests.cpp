@@ -132,6 +132,7 @@ protected:
 
 TEST_F (ReportPort, OkFromTheUnitWakesTheStatusPoll)
 {
+    sendCommand.setCurrentIpAddr ("127.0.0.1");
     Receiver receiver;
     ASSERT_TRUE (receiver.isBound());
     waitAbleEvent.reset();

@@ -367,6 +367,7 @@ namespace
 
     TEST (ResponseView, CrossoverLabelsFollowTheMarkersAtEveryPaint)
     {
+        PanelTest::LoopbackUnit unit;   // reports are heard from the selected unit only
         MainContentComponent content;
         PanelTest::pump (50);
         auto& view = content.getCenter().getResponseView();

@@ -498,11 +498,11 @@ TEST (ScreenIsTheUnit, AnInterfaceThatCannotBroadcastIsNotSentTo)
 
     // A point-to-point link (no broadcast) beside an interface that broadcasts.
     ASSERT_EQ (std::system ("ip addr add 10.91.0.1/24 dev veldtun0 && ip link set veldtun0 up"
-                            " && ip link add veldbc0 type dummy && ip addr add 10.92.0.1/24 dev veldbc0"
-                            " && ip link set veldbc0 up"), 0);
+                            " && ip link add veldbc0 type veth peer name veldbc1 && ip addr add 10.92.0.1/24 dev veldbc0"
+                            " && ip link set veldbc1 up && ip link set veldbc0 up"), 0);
 
     const auto addresses = Discovery::interfaceBroadcastAddresses();
-    std::system ("ip link del veldtun0; ip link del veldbc0");
+    [[maybe_unused]] const auto removed = std::system ("ip link del veldtun0; ip link del veldbc0");
 
     EXPECT_TRUE (addresses.contains ("10.92.0.255")) << addresses.joinIntoString (" ");
     for (const auto& a : addresses)

@@ -165,6 +165,7 @@ namespace
         {
             measure().stopTimer();
             content.reset();
+            sendCommand.setCurrentIpAddr ({});
             CurveComponent::setCurrentDsPoint ({});
         }
 
@@ -185,6 +186,7 @@ namespace
         {
             auto& top = content->getTop();
             top.setSlot (1, { "10.72.0.2", UnitAddress::defaultCommandPort });
+            sendCommand.setCurrentIpAddr ("10.72.0.2");   // reports are heard from the selected unit only
             top.getUnitLabel (1).setText ("VELD72 unit", juce::dontSendNotification);
 
             auto& receiver = content->getReceiver();
