@@ -88,10 +88,12 @@ juce::StringArray Discovery::interfaceBroadcastAddresses()
 void Discovery::collectReplies (juce::DatagramSocket& socket, int polls, juce::StringArray& found)
 {
     char buffer[replySize];
+    juce::String sender;
+    int senderPort = 0;
 
     for (int k = 0; k < polls; ++k)
     {
-        const auto n = socket.read (buffer, replySize, false);
+        const auto n = DatagramRead::read (socket, buffer, replySize, sender, senderPort);
         if (n == replySize)
             addReply (found, buffer, n);
     }

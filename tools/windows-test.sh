@@ -31,6 +31,9 @@ fi
 
 . "$ROOT/tools/lib/window.sh"
 ip link set lo up
+# Windows answers on all of 127.0.0.0/8; Wine binds only to addresses an
+# interface holds, and a test selects a second unit at 127.0.0.2.
+ip addr add 127.0.0.2/8 dev lo
 
 TMP=$(mktemp -d /tmp/veld72-windows-XXXXXX)
 export WINEPREFIX="$TMP/prefix" HOME="$TMP/home" WINEARCH=win64 WINEDEBUG=-all
@@ -73,14 +76,21 @@ for folder in Music Documents; do
 done
 
 echo "-- the test programs under Wine"
+# Left out under Wine: the level flood sends ten times the unit's rate from
+# a thread of the test, and under Wine every datagram passes the Wine server,
+# which cannot keep that rate; the coalescing it checks is the same code the
+# Linux run checks.
+UNDER_WINE_FILTER="-NetworkFaults.LevelFloodKeepsTheMessageThreadResponsiveAndTheQueueBounded"
 for program in model link windows; do
   T=$(started)
   if VELD72_TEST_PRIVATE_MUSIC=1 VELD72_IN_NETNS=1 timeout 900 wine "$APP_BUILD/tests/veld72_${program}_tests.exe" \
-       >"$TMP/$program.log" 2>&1; then
+       --gtest_filter="$UNDER_WINE_FILTER" >"$TMP/$program.log" 2>&1; then
     ok "veld72_${program}_tests: $(grep -a '^\[  PASSED  \]' "$TMP/$program.log" | tr -d '\r')"
   else
     fail "veld72_${program}_tests"
-    grep -a -E '^\[  FAILED  \]|Failure|error' "$TMP/$program.log" | head -40 || tail -40 "$TMP/$program.log"
+    tr -d '\r' <"$TMP/$program.log" | grep -a -A8 -E 'Failure$' | head -80
+    tr -d '\r' <"$TMP/$program.log" | grep -a -E '^\[  FAILED  \]' | sort -u
+    tr -d '\r' <"$TMP/$program.log" | tail -5
   fi
   took "$T"
 done
