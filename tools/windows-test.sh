@@ -50,6 +50,7 @@ cleanup() {
   rm -rf "$TMP"
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM
 
 ok() { echo "ok: $*"; }
 fail() { echo "FAILED: $*"; FAILED=1; }
