@@ -115,7 +115,7 @@ echo "-- the installed VELD72.exe under Xvfb"
 T=$(started)
 wine "$DEST/VELD72.exe" >"$TMP/app.log" 2>&1 &
 APP_PID=$!; PIDS+=("$APP_PID")
-if veld72_find_window 600 "$veld72_main_title"; then
+if veld72_find_window 600 "$veld72_main_title" timeout 10; then
   ok "window of the installed VELD72.exe: $WIDTH x $HEIGHT"
 else
   fail "the installed VELD72.exe opened no window"; tail -20 "$TMP/app.log"
@@ -134,7 +134,7 @@ for _ in $(seq 300); do grep -q "ready" "$UNITLOG" 2>/dev/null && break; sleep 0
 grep -q "ready" "$UNITLOG" && ok "the virtual unit is ready" || fail "the virtual unit did not start: $(tr -d '\r' <"$UNITLOG" | tail -3)"
 wine "$DEST/VELD72.exe" --unit 127.0.0.1:19001 >"$TMP/app2.log" 2>&1 &
 PIDS+=("$!")
-if veld72_find_window 600 "$veld72_main_title"; then
+if veld72_find_window 600 "$veld72_main_title" timeout 10; then
   LEFT=$(( (WIDTH - 1024) / 2 )); TOP=$(( HEIGHT - 720 - LEFT ))
   greens() {   # lightgreen pixels around status icon 1 (top bar at 1,1; icon at 345,30, 20 x 20)
     import -window root -crop "48x48+$(( X + LEFT + 334 ))+$(( Y + TOP + 17 ))" txt:- 2>/dev/null \
@@ -146,7 +146,7 @@ if veld72_find_window 600 "$veld72_main_title"; then
   tr -d '\r' <"$UNITLOG" | grep -q "^send discovery reply '127.0.0.1'" && ok "the app asked the unit given with --unit" \
     || fail "the app did not ask the unit given with --unit"
   sleep 1
-  xdotool mousemove --window "$WIN" $(( LEFT + 1 + 370 + 41 )) $(( TOP + 1 + 30 + 10 )) click 1
+  timeout 10 xdotool mousemove --window "$WIN" $(( LEFT + 1 + 370 + 41 )) $(( TOP + 1 + 30 + 10 )) click 1
   for _ in $(seq 100); do [ "$(grep -c '^send OK' "$UNITLOG")" -ge 2 ] && break; sleep 0.1; done
   tr -d '\r' <"$UNITLOG" | grep -q "^recv SR" && ok "the unit was selected (it received SR)" || fail "the unit received no SR"
   N=$(tr -d '\r' <"$UNITLOG" | grep -c '^send OK' || true)
