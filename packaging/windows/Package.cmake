@@ -39,6 +39,9 @@ set(CPACK_NSIS_MUI_UNIICON ${VELD72_ICO})
 set(CPACK_NSIS_INSTALLED_ICON_NAME VELD72.exe)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer for 64-bit programs: it runs where they run (no 32-bit
+# layer needed) and writes to the 64-bit Program Files and registry.
+set(CPACK_NSIS_DEFINES "Unicode true\n  Target amd64-unicode")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
     "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\VELD72.lnk' '$INSTDIR\\\\VELD72.exe' '' '$INSTDIR\\\\VELD72.ico'
   CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\VELD72 with the virtual unit.lnk' '$INSTDIR\\\\veld72-tryout.exe' '' '$INSTDIR\\\\VELD72.ico'")
