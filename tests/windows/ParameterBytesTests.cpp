@@ -2,7 +2,7 @@
 
 #include "link/Globals.h"
 #include "model/CacheFiles.h"
-#include "panels/ParameterDocument.h"
+#include "model/ParameterDocument.h"
 #include "support/CacheDirectory.h"
 
 #include <vector>
