@@ -4,6 +4,7 @@ void BlockLedger::arrivedWhole (Kind kind, juce::Time when)
 {
     auto& r = records[kind];
     r.fresh = true;
+    r.lossTold = false;
     r.arrived = when;
 }
 
@@ -11,6 +12,7 @@ void BlockLedger::lost (Kind kind, juce::Time when)
 {
     auto& r = records[kind];
     r.fresh = false;
+    r.lossTold = true;
     r.lostAt = when;
 
     if (isSpectrumKind (kind))
@@ -23,14 +25,25 @@ void BlockLedger::lostUnknown (juce::Time)
         entry.second.fresh = false;
 
     spectrumLostSinceTaken = true;
+    unknownLossTold = true;
 }
 
 void BlockLedger::forget()
 {
     for (auto& entry : records)
+    {
         entry.second.fresh = false;
+        entry.second.lossTold = false;
+    }
 
     spectrumLostSinceTaken = false;
+    unknownLossTold = false;
+}
+
+bool BlockLedger::lossUntold (Kind kind) const
+{
+    const auto* r = find (kind);
+    return ! unknownLossTold && (r == nullptr || (! r->fresh && ! r->lossTold));
 }
 
 const BlockLedger::Record* BlockLedger::find (Kind kind) const

@@ -28,6 +28,11 @@ public:
     // Another unit was selected: no block is fresh any more (the times stay).
     void forget();
 
+    // Whether a report that reads this kind finds no fresh block and the user
+    // has not heard of a loss that covers it since the selection: the whole
+    // block, start word included, vanished on the way.
+    bool lossUntold (Kind) const;
+
     // Whether the last block of this kind ended whole and has not been
     // read since: its cache file holds what the unit sent just now. Taking
     // it marks it read.
@@ -48,6 +53,7 @@ private:
     struct Record
     {
         bool fresh = false;
+        bool lossTold = false;
         juce::Time arrived, lostAt;
     };
 
@@ -55,4 +61,5 @@ private:
 
     std::map<Kind, Record> records;
     bool spectrumLostSinceTaken = false;
+    bool unknownLossTold = false;
 };

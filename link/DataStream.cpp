@@ -211,6 +211,16 @@ void DataStream::blockReaderArrived (std::initializer_list<std::uint32_t> startW
         loseBlock (block->loss.value_or (Loss::incomplete));
 }
 
+void DataStream::blockMissing (std::uint32_t startWord)
+{
+    const auto* name = fileForStartWord (startWord);
+    if (name == nullptr || ! ledger.lossUntold (startWord))
+        return;
+
+    ledger.lost (startWord);
+    tellLoss ({ CacheFiles::path (name), startWord, 0, Loss::incomplete });
+}
+
 void DataStream::handleBlob (const std::uint8_t* data, std::size_t size)
 {
     if (size == 12 && CacheFiles::wordFromBytes (data) == spectrumHeaderWord)

@@ -57,6 +57,11 @@ public:
     // its closing word, and is discarded.
     void blockReaderArrived (std::initializer_list<std::uint32_t> startWords);
 
+    // A report that reads a block of this kind (a start word) found none
+    // fresh: unless the user has already been told of a loss that covers
+    // it, the whole block vanished on the way, and the user is told now.
+    void blockMissing (std::uint32_t startWord);
+
     // Another unit was selected: a block still in progress is dropped
     // without a word (it is the previous unit's), and the ledger forgets
     // every block.

@@ -87,11 +87,18 @@ void ReportDispatcher::operator() (const UnitReports::SettingsBlockReady&)
     // A cache file whose block did not just arrive whole holds an earlier
     // block, perhaps another unit's: it is not read, and the user has been
     // told what to do.
+    // Where neither block came, both vanished on the way (start words too):
+    // the user is told, unless a loss already said so.
     auto& ledger = dataStream.getLedger();
-    if (ledger.takeFresh (DataStream::regWord))
+    const auto settings = ledger.takeFresh (DataStream::regWord);
+    const auto points = ledger.takeFresh (DataStream::despointWord);
+
+    if (settings)
         readSettingsSnapshot();
-    if (ledger.takeFresh (DataStream::despointWord))
+    if (points)
         readPointRecord();
+    if (! settings && ! points)
+        dataStream.blockMissing (DataStream::regWord);
 }
 
 void ReportDispatcher::readSettingsSnapshot()
@@ -131,7 +138,13 @@ void ReportDispatcher::operator() (const UnitReports::LimiterBlockReady&)
 {
     dataStream.blockReaderArrived ({ DataStream::lmtWord });
 
-    if (! dataStream.getLedger().takeFresh (DataStream::lmtWord) || panels == nullptr)
+    if (! dataStream.getLedger().takeFresh (DataStream::lmtWord))
+    {
+        dataStream.blockMissing (DataStream::lmtWord);
+        return;
+    }
+
+    if (panels == nullptr)
         return;
 
     const auto words = CacheFiles::readLmtWords (CacheFiles::path (CacheFiles::lmt));

@@ -288,7 +288,23 @@ TEST (ScreenIsTheUnit, NothingStaleForeignOrHalfArrivedReachesThePanelsOrTheUnit
 
         { "settings lost as a whole (its start word too), then read",
           [&] (Link& l) { l.select (unitA); l.piecesOf (unitA, reg, -1); l.blob (unitA, words ({ 85 })); l.coded (unitA, "RK"); l.handle(); },
-          {}, {}, true },
+          {}, { settingsLost }, true },
+
+        { "every datagram of the settings and the compressor blocks lost, then both read",
+          [&] (Link& l) { l.select (unitA); l.coded (unitA, "RK"); l.coded (unitA, "LK"); l.handle(); },
+          {}, { settingsLost }, true },
+
+        { "compressor settings lost as a whole after a switch, then read",
+          [&] (Link& l) {
+              l.select (unitA);
+              l.block (unitA, 153, lmt);
+              l.coded (unitA, "LK");
+              l.handle();
+              l.panels.calls.clear();
+              l.select (unitB);
+              l.coded (unitB, "LK");
+              l.handle(); },
+          {}, { "The unit's compressor settings did not arrive whole (the network lost part of it): select the unit again." }, false },
 
         { "target curve points lost, then read",
           [&] (Link& l) {
