@@ -84,10 +84,16 @@ VELD72Application::MainWindow::MainWindow (const juce::String&)
     centreWithSize (getWidth(), getHeight());
     setResizable (false, false);
     setVisible (true);
+
+   #if JUCE_WINDOWS
+    repaintFallback = std::make_unique<RepaintFallback> (*this);
+   #endif
 }
 
 VELD72Application::MainWindow::~MainWindow()
 {
+    repaintFallback.reset();
+
     if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
     {
         removeKeyListener (&content->getUndo());

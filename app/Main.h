@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/RepaintFallback.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class VELD72Application : public juce::JUCEApplication
 {
@@ -26,6 +30,8 @@ public:
         void closeButtonPressed() override;
 
     private:
+        std::unique_ptr<RepaintFallback> repaintFallback;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
