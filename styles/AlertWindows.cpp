@@ -20,6 +20,16 @@ namespace
 void AlertWindows::show (UserAlerts::Icon icon, const juce::String& title, const juce::String& message,
                          std::function<void()> onDismissed)
 {
+    // Without a display there is no screen to lay a window out on: the
+    // alert is written to the log and counts as closed at once.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        juce::Logger::writeToLog (title + ": " + message);
+        if (onDismissed)
+            onDismissed();
+        return;
+    }
+
     juce::ModalComponentManager::Callback* callback = nullptr;
     if (onDismissed)
         callback = juce::ModalCallbackFunction::create ([done = std::move (onDismissed)] (int) { done(); });

@@ -531,13 +531,6 @@ TEST_F (BlocksThroughTheReceiver, APieceTheQueueDropsBreaksOnlyTheBlockItBelonge
 
 TEST_F (BlocksThroughTheReceiver, TheWindowTellsTheUserOfALostMeasurement)
 {
-   #if defined (__SANITIZE_THREAD__)
-    // Under ThreadSanitizer alone this test's fixture is found overwritten
-    // when it is deleted; the plain and AddressSanitizer runs pass. Left to
-    // be understood: the behaviour is covered there.
-    GTEST_SKIP() << "the fixture is overwritten under ThreadSanitizer only";
-   #endif
-
     const auto old = concat ({ words ({ 2, 1400 }), pattern (5600, 60) });
     ASSERT_TRUE (CacheFiles::writeBytes (CacheFiles::spectrumPath (2), old.data(), old.size()));
 
