@@ -405,12 +405,13 @@ namespace
         return -1;
     }
 
-    bool underAddressSanitizer()
+    // Whether a sanitizer's allocator and shadow memory count in the peak.
+    bool underMemorySanitizer()
     {
-       #if defined (__SANITIZE_ADDRESS__)
+       #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
         return true;
        #elif defined (__has_feature)
-        #if __has_feature (address_sanitizer)
+        #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
         return true;
         #endif
        #endif
@@ -424,9 +425,9 @@ namespace
     // present size, so that nothing the test process did before counts.
     TEST (XmlFiles, TheLargestFileOfEmptyElementsRaisesThePeakByAtMostFourTimesItsSize)
     {
-        // The sanitizer's allocator holds memory of its own: there the file
-        // is still refused, but the peak is not the reader's alone.
-        const auto peakIsTheReaders = ! underAddressSanitizer();
+        // A sanitizer's allocator and shadow memory hold memory of their own:
+        // there the file is still refused, but the peak is not the reader's alone.
+        const auto peakIsTheReaders = ! underMemorySanitizer();
 
         const auto file = juce::File::createTempFile ("empty-elements.xml");
         {
