@@ -231,7 +231,8 @@ void BottomPanelComponent::sliderValueChanged (juce::Slider* slider)
         if (slider == &levelSlider)
         {
             levelOf (band) = (float) levelSlider.getValue();
-            sendCommand.sendLVCommand ((unsigned char) (2 * band - 1), levelOf (band));
+            if (queued.takeIsCurrent (levelSlider))
+                sendCommand.sendLVCommand ((unsigned char) (2 * band - 1), levelOf (band));
         }
     }
 }
@@ -266,7 +267,7 @@ float BottomPanelComponent::getSliderValueLevel7() { return level7; }
 
 void BottomPanelComponent::setLevel (int band, float v)
 {
-    bands[(size_t) band - 1].levelSlider.setValue (v, juce::sendNotificationAsync);
+    queued.set (bands[(size_t) band - 1].levelSlider, v);
 }
 
 void BottomPanelComponent::setSliderValueLevel1 (float v) { setLevel (1, v); }
@@ -414,7 +415,7 @@ void BottomPanelComponent::applyAsUser (const UserSetting& setting, const juce::
     {
         case UserControl::bandLevel:
             if (i < bands.size())
-                bands[i].levelSlider.setValue ((double) value, juce::sendNotificationAsync);
+                queued.set (bands[i].levelSlider, (double) value);
             break;
         case UserControl::bandMute:
             if (i < bands.size() && bands[i].muteButton->getToggleFlag() != (bool) value)

@@ -7,6 +7,7 @@
 #include "styles/CustomButton.h"
 #include "styles/LookAndFeel102.h"
 #include "styles/SquareLookAndFeel.h"
+#include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
 
 #include <array>
@@ -122,6 +123,8 @@ private:
 
     std::vector<std::unique_ptr<SliderGesture>> levelGestures;
     std::vector<std::unique_ptr<LabelEditGesture>> crossoverGestures;
+
+    QueuedValues queued;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomPanelComponent)
 };

@@ -320,7 +320,8 @@ void BottomSaveComponent::sliderValueChanged (juce::Slider* slider)
     storeDisplayedValue (p, position);
     valueLabels[(size_t) index].setText (CompressorSettings::displayText (p, position), juce::sendNotificationSync);
 
-    sendCommand.sendLMCommand (CompressorSettings::lmCommandValue (lmtNum, index, position));
+    if (queued.takeIsCurrent (*slider))
+        sendCommand.sendLMCommand (CompressorSettings::lmCommandValue (lmtNum, index, position));
 
     const auto byte = (std::uint8_t) position;
     CacheFiles::patchBytes (lmtPath(), CacheFiles::lmtOffset (lmtNum, (CacheFiles::LmtField) index), &byte, 1);
@@ -337,7 +338,7 @@ void BottomSaveComponent::labelTextChanged (juce::Label* label)
 
     storeDisplayedValue (p, position);
     label->setText (CompressorSettings::displayText (p, position), juce::sendNotificationSync);
-    knobs[(size_t) index].setValue (position, juce::sendNotificationAsync);
+    queued.set (knobs[(size_t) index], position);
 }
 
 void BottomSaveComponent::styleOnOffButton()
@@ -346,11 +347,12 @@ void BottomSaveComponent::styleOnOffButton()
     onOffButton->setButtonText (lmtBypass ? "COMP_OFF" : "COMP_ON");
 }
 
-void BottomSaveComponent::toggleOnOff()
+void BottomSaveComponent::toggleOnOff (bool send)
 {
     lmtBypass = ! lmtBypass;
     styleOnOffButton();
-    sendCommand.sendLMCommand (CompressorSettings::lmCommandValue (lmtNum, CompressorSettings::onOffIndex, lmtBypass ? 1 : 0));
+    if (send)
+        sendCommand.sendLMCommand (CompressorSettings::lmCommandValue (lmtNum, CompressorSettings::onOffIndex, lmtBypass ? 1 : 0));
 }
 
 void BottomSaveComponent::buttonClicked (juce::Button* button)
@@ -358,7 +360,7 @@ void BottomSaveComponent::buttonClicked (juce::Button* button)
     if (button != onOffButton.get())
         return;
 
-    toggleOnOff();
+    toggleOnOff (true);
     tellUserEdit ({ UserControl::compressorOnOff }, ! lmtBypass, lmtBypass);
 
     const std::uint8_t bytes[] = { (std::uint8_t) lmtBypass, (std::uint8_t) lmtBypass };
@@ -370,6 +372,9 @@ void BottomSaveComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &bandBox)
         return;
 
+    // Positions read for the band belong to the selection the band's change
+    // belongs to.
+    const auto selection = queued.take (bandBox);
     const auto id = bandBox.getSelectedId();
     if (id < 1 || id > 4)
         return;
@@ -381,43 +386,42 @@ void BottomSaveComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i].setValue ((*stored)[(size_t) CacheFiles::lmtOffset (lmtNum, (CacheFiles::LmtField) i)],
-                           juce::sendNotificationAsync);
+        queued.set (knobs[i], (*stored)[(size_t) CacheFiles::lmtOffset (lmtNum, (CacheFiles::LmtField) i)], selection);
 
     const auto storedOff = ((*stored)[(size_t) CacheFiles::lmtOffset (lmtNum, CacheFiles::LmtField::bypass)] & 1) != 0;
     if (storedOff != lmtBypass)
-        toggleOnOff();
+        toggleOnOff (selection == QueuedValues::current());
 }
 
 //==============================================================================
 void BottomSaveComponent::setLmtThresholdSliderValue (float position)
 {
-    knobs[(size_t) Parameter::threshold].setValue (position, juce::sendNotificationAsync);
+    queued.set (knobs[(size_t) Parameter::threshold], position);
 }
 
 void BottomSaveComponent::setLmtRatioSliderValue (float position)
 {
-    knobs[(size_t) Parameter::ratio].setValue (position, juce::sendNotificationAsync);
+    queued.set (knobs[(size_t) Parameter::ratio], position);
 }
 
 void BottomSaveComponent::setLmtKneeSliderValue (float position)
 {
-    knobs[(size_t) Parameter::knee].setValue (position, juce::sendNotificationAsync);
+    queued.set (knobs[(size_t) Parameter::knee], position);
 }
 
 void BottomSaveComponent::setLmtAttackTimeSliderValue (int position)
 {
-    knobs[(size_t) Parameter::attackTime].setValue (position, juce::sendNotificationAsync);
+    queued.set (knobs[(size_t) Parameter::attackTime], position);
 }
 
 void BottomSaveComponent::setLmtReleaseTimeSliderValue (int position)
 {
-    knobs[(size_t) Parameter::releaseTime].setValue (position, juce::sendNotificationAsync);
+    queued.set (knobs[(size_t) Parameter::releaseTime], position);
 }
 
 void BottomSaveComponent::setLmtMakeUpGainSliderValue (int position)
 {
-    knobs[(size_t) Parameter::makeUpGain].setValue (position, juce::sendNotificationAsync);
+    queued.set (knobs[(size_t) Parameter::makeUpGain], position);
 }
 
 float BottomSaveComponent::getLmtThresholdSliderValue() const   { return (float) knobs[(size_t) Parameter::threshold].getValue(); }
@@ -435,7 +439,7 @@ void BottomSaveComponent::setComboLmtValue (int id)
     if (id < 1 || id > 4)
         return;
 
-    bandBox.setSelectedId (id, juce::sendNotificationAsync);
+    queued.set (bandBox, id);
     lmtNum = (juce::int8) (id - 1);
 }
 
@@ -497,14 +501,14 @@ void BottomSaveComponent::applyAsUser (const UserSetting& setting, const juce::v
     {
         case UserControl::compressorParameter:
             if (setting.index >= 0 && setting.index < CompressorSettings::numParameters)
-                knobs[(size_t) setting.index].setValue ((double) value, juce::sendNotificationAsync);
+                queued.set (knobs[(size_t) setting.index], (double) value);
             break;
         case UserControl::compressorOnOff:
             if (lmtBypass != (bool) value)
                 buttonClicked (onOffButton.get());
             break;
         case UserControl::compressorBand:
-            bandBox.setSelectedId ((int) value, juce::sendNotificationAsync);
+            queued.set (bandBox, (int) value);
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 
 #include "styles/CustomLookAndFeel_My.h"
 #include "styles/CustomizeLookAndFeel.h"
+#include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
 
 #include <array>
@@ -113,7 +114,7 @@ private:
     int indexOfLabel (const juce::Label*) const;
     void storeDisplayedValue (Parameter, int position);
     void styleOnOffButton();
-    void toggleOnOff();
+    void toggleOnOff (bool send);
 
     // Declared first: the controls that use them go before them.
     CustomizeLookAndFeel bandBoxLook;
@@ -127,6 +128,8 @@ private:
 
     std::vector<std::unique_ptr<SliderGesture>> knobGestures;
     std::vector<std::unique_ptr<LabelEditGesture>> labelGestures;
+
+    QueuedValues queued;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomSaveComponent)
 };

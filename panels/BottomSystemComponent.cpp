@@ -123,18 +123,20 @@ void BottomSystemComponent::paint (juce::Graphics& g)
 
 void BottomSystemComponent::comboBoxChanged (juce::ComboBox* box)
 {
+    const auto isCurrent = queued.takeIsCurrent (*box);
+
     if (box == &stereoFormatBox || box == &subBox)
-        applyOutputConfiguration();
+        applyOutputConfiguration (isCurrent);
 
     if (box == &filterTapBox)
     {
         // An empty box (an id that is not in it) has no tap count to send.
         const auto taps = NumberText::toInt (filterTapBox.getText());
-        if (taps > 0)
+        if (taps > 0 && isCurrent)
             sendCommand.sendAPCommand (taps);
     }
 
-    if (box == &clockSourceBox)
+    if (box == &clockSourceBox && isCurrent)
     {
         if (const auto commands = clockSourceCommands (clockSourceBox.getSelectedId()))
         {
@@ -145,14 +147,15 @@ void BottomSystemComponent::comboBoxChanged (juce::ComboBox* box)
     }
 }
 
-void BottomSystemComponent::applyOutputConfiguration()
+void BottomSystemComponent::applyOutputConfiguration (bool send)
 {
     const auto configuration = findOutputConfiguration (stereoFormatBox.getSelectedId(), subBox.getSelectedId());
 
     if (configuration.has_value())
     {
         mymode = configuration->mode;
-        sendCommand.sendFOCommand (configuration->code);
+        if (send)
+            sendCommand.sendFOCommand (configuration->code);
     }
 
     if (onOutputConfigurationChanged)
@@ -164,10 +167,10 @@ int BottomSystemComponent::getComboSFValue() const     { return stereoFormatBox.
 int BottomSystemComponent::getComboSubValue() const    { return subBox.getSelectedId(); }
 int BottomSystemComponent::getComboFilterValue() const { return filterTapBox.getSelectedId(); }
 
-void BottomSystemComponent::setComboCSValue (int id)     { clockSourceBox.setSelectedId (id, juce::sendNotificationAsync); }
-void BottomSystemComponent::setComboSFValue (int id)     { stereoFormatBox.setSelectedId (id, juce::sendNotificationAsync); }
-void BottomSystemComponent::setComboSubValue (int id)    { subBox.setSelectedId (id, juce::sendNotificationAsync); }
-void BottomSystemComponent::setComboFilterValue (int id) { filterTapBox.setSelectedId (id, juce::sendNotificationAsync); }
+void BottomSystemComponent::setComboCSValue (int id)     { queued.set (clockSourceBox, id); }
+void BottomSystemComponent::setComboSFValue (int id)     { queued.set (stereoFormatBox, id); }
+void BottomSystemComponent::setComboSubValue (int id)    { queued.set (subBox, id); }
+void BottomSystemComponent::setComboFilterValue (int id) { queued.set (filterTapBox, id); }
 
 void BottomSystemComponent::setLabelSL (const juce::String& text)
 {

@@ -4,6 +4,7 @@
 
 #include "model/OutputConfiguration.h"
 #include "styles/CustomizeLookAndFeel.h"
+#include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
 
 #include <array>
@@ -62,7 +63,7 @@ public:
     std::function<void (const std::optional<OutputConfiguration>&)> onOutputConfigurationChanged;
 
 private:
-    void applyOutputConfiguration();
+    void applyOutputConfiguration (bool send);
 
     CustomizeLookAndFeel comboStyle;
 
@@ -77,6 +78,8 @@ private:
 
     // No control or report changes it.
     int phaseState = 0;
+
+    QueuedValues queued;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomSystemComponent)
 };

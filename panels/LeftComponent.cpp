@@ -174,13 +174,13 @@ bool LeftComponent::getM48v()     { return mute48v; }
 void LeftComponent::setMlValue (float v)
 {
     ml = v;
-    micGainSlider.setValue (v, juce::sendNotificationAsync);
+    queued.set (micGainSlider, v);
 }
 
 void LeftComponent::setNlValue (float v)
 {
     nl = v;
-    signalSlider.setValue (v, juce::sendNotificationAsync);
+    queued.set (signalSlider, v);
 }
 
 void LeftComponent::setM48v (bool on)
@@ -205,12 +205,14 @@ void LeftComponent::sliderValueChanged (juce::Slider* slider)
     if (slider == &micGainSlider)
     {
         ml = (float) micGainSlider.getValue();
-        sendCommand.sendMLCommand (ml);
+        if (queued.takeIsCurrent (micGainSlider))
+            sendCommand.sendMLCommand (ml);
     }
     else if (slider == &signalSlider)
     {
         nl = (float) signalSlider.getValue();
-        sendCommand.sendNLCommand (nl);
+        if (queued.takeIsCurrent (signalSlider))
+            sendCommand.sendNLCommand (nl);
     }
 }
 
@@ -372,10 +374,10 @@ void LeftComponent::applyAsUser (const UserSetting& setting, const juce::var& va
     switch (setting.control)
     {
         case UserControl::micGain:
-            micGainSlider.setValue ((double) value, juce::sendNotificationAsync);
+            queued.set (micGainSlider, (double) value);
             break;
         case UserControl::signalLevel:
-            signalSlider.setValue ((double) value, juce::sendNotificationAsync);
+            queued.set (signalSlider, (double) value);
             break;
         case UserControl::measureMode:
             if (mute48v != (bool) value)

@@ -7,6 +7,7 @@
 #include "styles/LookAndFeel101.h"
 #include "styles/SquareLookAndFeel.h"
 #include "styles/SquareLookAndFeelEx.h"
+#include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
 
 #include <functional>
@@ -87,6 +88,7 @@ private:
     juce::Label levelLabel;
     int checkState = 0;
     char channel = 'S';
+    QueuedValues queued;
 
     SliderGesture micGainGesture { micGainSlider, [this] (double before, double after)
                                    { tellUserEdit ({ UserControl::micGain }, before, after); } };

@@ -135,7 +135,7 @@ float RightComponent::getMasterSliderValue() const
 
 void RightComponent::setMasterSliderValue (float v)
 {
-    masterSlider.setValue (v, juce::sendNotificationAsync);
+    queued.set (masterSlider, v);
 }
 
 bool RightComponent::getMuteStatus()   { return mute; }
@@ -202,7 +202,7 @@ void RightComponent::setAnalogComboValue (int v)
 {
     // A value from a file may be anything: one without an id selects nothing.
     const auto id = (juce::int64) v + 1;
-    sourceBox.setSelectedId (id <= std::numeric_limits<int>::max() ? (int) id : 0, juce::sendNotificationAsync);
+    queued.set (sourceBox, id <= std::numeric_limits<int>::max() ? (int) id : 0);
     repaint();
 }
 
@@ -250,7 +250,7 @@ void RightComponent::buttonClicked (juce::Button* button)
 
 void RightComponent::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider == &masterSlider)
+    if (slider == &masterSlider && queued.takeIsCurrent (masterSlider))
         sendCommand.sendGACommand ((float) masterSlider.getValue());
 }
 
@@ -259,8 +259,9 @@ void RightComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &sourceBox)
         return;
 
+    const auto isCurrent = queued.takeIsCurrent (sourceBox);
     const auto id = sourceBox.getSelectedId();
-    if (id == 1 || id == 2)
+    if ((id == 1 || id == 2) && isCurrent)
         sendCommand.sendSECommand (id - 1);
 }
 
@@ -296,10 +297,10 @@ void RightComponent::applyAsUser (const UserSetting& setting, const juce::var& v
     switch (setting.control)
     {
         case UserControl::inputSource:
-            sourceBox.setSelectedId ((int) value, juce::sendNotificationAsync);
+            queued.set (sourceBox, (int) value);
             break;
         case UserControl::masterLevel:
-            masterSlider.setValue ((double) value, juce::sendNotificationAsync);
+            queued.set (masterSlider, (double) value);
             break;
         case UserControl::bypass:
             if (onoff != (bool) value)

@@ -6,6 +6,7 @@
 #include "styles/CustomizeLookAndFeel.h"
 #include "styles/LookAndFeel102.h"
 #include "styles/SquareLookAndFeel.h"
+#include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
 
 #include <functional>
@@ -80,6 +81,8 @@ private:
 
     SliderGesture masterGesture { masterSlider, [this] (double before, double after)
                                   { tellUserEdit ({ UserControl::masterLevel }, before, after); } };
+
+    QueuedValues queued;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RightComponent)
 };
