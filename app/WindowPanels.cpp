@@ -404,6 +404,26 @@ void WindowPanels::setUserEditListener (std::function<void (const UserEdit&)> li
     for (auto* source : sources)
         if (source != nullptr)
             source->onUserEdit = listener;
+
+    // A configuration chosen by the user is part of the crossover the next
+    // "Apply CrossOver" replaces.
+    if (system != nullptr && center != nullptr)
+    {
+        system->onUserEdit = [this, listener] (const UserEdit& edit)
+        {
+            const auto control = edit.setting.control;
+            if (control == UserControl::stereoFormat || control == UserControl::sub)
+            {
+                const auto stereoFormat = control == UserControl::stereoFormat ? (int) edit.before : system->getComboSFValue();
+                const auto sub = control == UserControl::sub ? (int) edit.before : system->getComboSubValue();
+                if (const auto before = findOutputConfiguration (stereoFormat, sub))
+                    center->getResponseView().userChangesConfiguration (before->mode);
+            }
+
+            if (listener)
+                listener (edit);
+        };
+    }
 }
 
 // "Apply CrossOver" also needs the output configuration's boxes.

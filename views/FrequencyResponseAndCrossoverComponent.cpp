@@ -482,6 +482,16 @@ void FrequencyResponseAndCrossoverComponent::userBeginsChange()
         unitCrossover = crossover();
 }
 
+void FrequencyResponseAndCrossoverComponent::userChangesConfiguration (int before)
+{
+    if (unitCrossover.has_value())
+        return;
+
+    auto shown = crossover();
+    shown[4] = before;
+    unitCrossover = shown;
+}
+
 void FrequencyResponseAndCrossoverComponent::forgetUserEdits()
 {
     unitCrossover.reset();

@@ -84,6 +84,9 @@ public:
     juce::var readUserSetting (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
     void forgetUserEdits();
+    // The user changes the output configuration from this one: the first
+    // change since the unit's values were set starts from them.
+    void userChangesConfiguration (int before);
 
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
     juce::ComboBox& getSlopeBox() noexcept       { return slopeBox; }

@@ -621,19 +621,52 @@ TEST_F (Undo, ApplyCrossOverIsAStepThatPutsBackWhatTheUnitRan)
     EXPECT_EQ (undo(), Strings {}) << "the drag after the first apply: markers only";
     EXPECT_EQ (shownMarkers(), "100 400 600");
 
-    // The first apply: slope, markers and output configuration as they were.
+    // The first apply: slope, markers and output configuration as they were
+    // before the user's first change (the stereo format chosen first).
     const auto first = undo();
     endBusyPhase();
     EXPECT_EQ (lastMarkersSent (first), "34 400 600");
     EXPECT_EQ (shownMarkers(), "34 400 600");
     EXPECT_EQ (view.getSlopeBox().getSelectedId(), 2);
-    EXPECT_EQ (c.getBottomSystem().getComboSFValue(), 2);
-    EXPECT_NE (std::find (first.begin(), first.end(), "HI 1 1 21 24"), first.end());
+    EXPECT_EQ (c.getBottomSystem().getComboSFValue(), 1);
+    EXPECT_NE (std::find (first.begin(), first.end(), "HI 1 1 20 24"), first.end()) << ::testing::PrintToString (first);
 
-    EXPECT_EQ (redo(), before);
+    // Redone: the stereo format chosen again (its own commands), then the apply.
+    const auto redone = redo();
+    ASSERT_GE (redone.size(), before.size());
+    EXPECT_EQ (Strings (redone.end() - (std::ptrdiff_t) before.size(), redone.end()), before);
     endBusyPhase();
     EXPECT_EQ (shownMarkers(), "100 400 600");
     EXPECT_EQ (view.getSlopeBox().getSelectedId(), 3);
+}
+
+TEST_F (Undo, ApplyCrossOverOfAnotherOutputConfigurationAloneIsAStep)
+{
+    auto& c = *content;
+    auto& view = c.getCenter().getResponseView();
+    auto& stereoFormat = child<juce::ComboBox> (c.getBottomSystem(), "stereoFormat");
+    const auto endBusyPhase = [&] { EXPECT_TRUE (runUntil ([&] { return acceptsClicks (c); })); };
+
+    act ([&] { choose (stereoFormat, 2); });
+    const auto steps = history().getNumUndoSteps();
+    const auto applied = act ([&] { view.getApplyButton().triggerClick(); });
+    endBusyPhase();
+    ASSERT_EQ (history().getNumUndoSteps(), steps + 1);
+    EXPECT_EQ (history().getUndoName(), "Apply CrossOver");
+
+    // Undone, the configuration before is chosen and applied again.
+    const auto undone = undo();
+    endBusyPhase();
+    EXPECT_EQ (c.getBottomSystem().getComboSFValue(), 1);
+    EXPECT_NE (undone, applied);
+    EXPECT_NE (std::find (undone.begin(), undone.end(), "CM 2"), undone.end());
+
+    // Redone: the configuration chosen again (its own "FO"), then the apply.
+    const auto redone = redo();
+    endBusyPhase();
+    ASSERT_GE (redone.size(), applied.size());
+    EXPECT_EQ (Strings (redone.end() - (std::ptrdiff_t) applied.size(), redone.end()), applied);
+    EXPECT_EQ (c.getBottomSystem().getComboSFValue(), 2);
 }
 
 TEST_F (Undo, ApplyCrossOverAfterAUnitReportStartsFromTheReportedMarkers)
