@@ -639,7 +639,7 @@ void TopComponent::OpenCurveFile()
 void TopComponent::labelTextChanged (juce::Label* label)
 {
     const auto text = label->getText();
-    if (queued.takeIsCurrent (*label) && text.isNotEmpty())
+    if (text.isNotEmpty())
         sendCommand.sendUnitName (text);
 }
 
@@ -671,7 +671,7 @@ void TopComponent::applyAsUser (const UserSetting& setting, const juce::var& val
     const ScopedReplay replay (*this);
     const auto i = (size_t) setting.index - 1;
     if (setting.control == UserControl::unitName && i < unitLabels.size())
-        queued.set (unitLabels[i], value.toString());
+        unitLabels[i].setText (value.toString(), juce::sendNotificationAsync);
 }
 
 //==============================================================================

@@ -5,7 +5,6 @@
 #include "link/TypedAddresses.h"
 #include "link/UnitAddress.h"
 #include "panels/ParameterLoad.h"
-#include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
 
 #include <array>
@@ -242,8 +241,6 @@ private:
     // thread of their own (each needs the discovery port): the message
     // thread never waits for them.
     juce::ThreadPool searchWorker { 1 };
-
-    QueuedValues queued;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopComponent)
 };

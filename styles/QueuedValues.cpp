@@ -21,13 +21,6 @@ void QueuedValues::set (juce::ComboBox& box, int id, Selection selection)
     mark (box, before != box.getSelectedId(), selection);
 }
 
-void QueuedValues::set (juce::Label& label, const juce::String& text, Selection selection)
-{
-    const auto before = label.getText();
-    label.setText (text, juce::sendNotificationAsync);
-    mark (label, before != label.getText(), selection);
-}
-
 void QueuedValues::mark (const juce::Component& control, bool changed, Selection selection)
 {
     if (changed)

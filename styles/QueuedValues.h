@@ -13,7 +13,8 @@
 //
 // Each value set here is marked with the selection it belongs to, but only
 // when the control changed, as only then does a notification follow; the
-// handler takes the mark.
+// handler takes the mark. (A label tells its listeners at once, whatever
+// notification it is given: nothing of it waits.)
 class QueuedValues
 {
 public:
@@ -24,7 +25,6 @@ public:
 
     void set (juce::Slider&, double value, Selection = current());
     void set (juce::ComboBox&, int id, Selection = current());
-    void set (juce::Label&, const juce::String& text, Selection = current());
 
     // For the control's handler: the selection the change being handled
     // belongs to. A change not set here (the user's own) belongs to the
