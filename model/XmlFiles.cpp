@@ -182,7 +182,12 @@ namespace
     bool inMarkupText (std::string_view text, size_t offset)
     {
         const auto startsWith = [&text] (size_t at, std::string_view s) { return text.compare (at, s.size(), s) == 0; };
-        const auto after = [&text] (std::string_view close, size_t from) { return juce::jmin (text.size(), text.find (close, from) + close.size()); };
+        const auto after = [&text] (std::string_view close, size_t from)
+        {
+            // An unterminated one runs to the end of the text.
+            const auto found = text.find (close, from);
+            return found == std::string_view::npos ? text.size() : found + close.size();
+        };
 
         for (auto at = text.find ('<'); at < offset; at = text.find ('<', at))
         {
