@@ -9,10 +9,10 @@
 
 #include "Comparisons.h"
 #include "JuceOscDecode.h"
+#include "OscRead.h"
 
 #include "app/MainComponent.h"
 #include "link/Globals.h"
-#include "link/OscRead.h"
 #include "link/OscWire.h"
 #include "link/ReportDispatcher.h"
 #include "model/ReportLogic.h"

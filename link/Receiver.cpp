@@ -3,7 +3,6 @@
 #include "link/UserAlerts.h"
 #include "link/DatagramRead.h"
 #include "link/Globals.h"
-#include "link/OscWire.h"
 
 #include <algorithm>
 
@@ -202,63 +201,7 @@ void Receiver::handleEntries (std::vector<PendingReports::Entry> entries)
     }
 }
 
-void Receiver::oscMessageReceived (const juce::OSCMessage& m)
-{
-    veld72::osc::MessageWriter writer;
-    writer.begin (m.getAddressPattern().toString().toRawUTF8());
-
-    for (const auto& a : m)
-    {
-        if (a.isInt32())        writer.addInt32 (a.getInt32());
-        else if (a.isFloat32()) writer.addFloat32 (a.getFloat32());
-        else if (a.isString())  writer.addString (a.getString().toRawUTF8(), a.getString().getNumBytesAsUTF8());
-        else if (a.isBlob())    writer.addBlob (a.getBlob().getData(), a.getBlob().getSize());
-        else                    return;
-    }
-
-    std::size_t size = 0;
-    const auto* data = writer.finish (size);
-
-    const auto unit = sendCommand.getSelectedUnit();
-    if (unit.isNone())
-        return;
-
-    followSelection (unit.stamp);
-
-    std::vector<UnitReport> reports;
-    if (UnitReports::decodeDatagram (data, size, selectionOf (unit), reports))
-        for (const auto& r : reports)
-            dispatcher.apply (r);
-}
-
 void Receiver::showConnectionErrorMessage (const juce::String& message)
 {
     WarningAlerts::show ("Connection error", message);
-}
-
-Receiver::Classification Receiver::classify (const juce::OSCMessage& m)
-{
-    if (m.isEmpty())
-        return {};
-
-    if (m[0].isBlob())
-        return { Kind::dataStream };
-
-    if (m.size() < 2 || ! m[0].isInt32() || ! m[1].isInt32())
-        return {};
-
-    return { Kind::coded, (char) (m[0].getInt32() & 0xff), (char) (m[1].getInt32() & 0xff) };
-}
-
-const Receiver::ReportRow* Receiver::findReportRow (const juce::OSCMessage& m)
-{
-    const auto c = classify (m);
-    if (c.kind != Kind::coded)
-        return nullptr;
-
-    std::string types;
-    for (int k = 2; k < m.size(); ++k)
-        types += (char) m[k].getType();
-
-    return UnitReports::findRow (c.c1, c.c2, types.data(), types.size());
 }

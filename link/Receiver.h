@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_osc/juce_osc.h>
+#include <juce_events/juce_events.h>
 
 #include "link/Command.h"
 #include "link/DataStream.h"
@@ -35,10 +35,6 @@ public:
     void setPanels (PanelOperations* panels) noexcept;
 
     bool isBound() const noexcept { return bound; }
-
-    // Handles one message at once, on the message thread, read as the
-    // reading thread reads a datagram.
-    void oscMessageReceived (const juce::OSCMessage& message);
 
     // Handles one typed report at once, on the message thread.
     void handleReport (const UnitReport& report) { dispatcher.apply (report); }
@@ -82,24 +78,6 @@ public:
     // Called on the message thread after a spectrum has been written whole
     // and the response view asked to draw it.
     std::function<void()> onSpectrumArrived;
-
-    enum class Kind { ignored, dataStream, coded };
-
-    struct Classification
-    {
-        Kind kind = Kind::ignored;
-        char c1 = 0, c2 = 0;   // the code letters of a coded report
-    };
-
-    // A blob first is a piece of the data stream; two integers first are the
-    // code letters (their low 8 bits); anything else is ignored.
-    static Classification classify (const juce::OSCMessage&);
-
-    using ReportRow = UnitReports::Row;
-
-    // The row whose code letters and argument types the message matches, or
-    // nullptr: reports with too few or other-typed arguments are ignored.
-    static const ReportRow* findReportRow (const juce::OSCMessage&);
 
 private:
     class ReadingThread;

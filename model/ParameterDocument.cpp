@@ -239,25 +239,6 @@ void appendChildren (juce::XmlElement& root, Elements elements)
         root.prependChildElement (it->release());
 }
 
-Elements makeDeviceDataElements (int spectrumCount, const Progress& progress)
-{
-    Elements out;
-    visitDeviceData (spectrumCount, progress, [&out] (const juce::String& prefix, const char* attribute,
-                                                      const std::vector<std::uint32_t>& words, const BeforeWord& beforeWord)
-    {
-        const juce::Identifier attr (attribute);
-        for (std::size_t i = 0; i < words.size(); ++i)
-        {
-            if (beforeWord)
-                beforeWord (i);
-            auto e = std::make_unique<juce::XmlElement> (prefix + juce::String ((juce::int64) i));
-            e->setAttribute (attr, (int) (std::int32_t) words[i]);
-            out.push_back (std::move (e));
-        }
-    });
-    return out;
-}
-
 void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int spectrumCount, const Progress& progress)
 {
     const auto format = XmlFiles::documentFormat();

@@ -87,17 +87,15 @@ namespace ParameterDocument
     void appendChildren (juce::XmlElement& root, std::vector<std::unique_ptr<juce::XmlElement>> elements);
 
     //==========================================================================
-    // Device data, as the snapshot task copies it from the cache files:
-    // one element per word. `progress` is told the task's steps: 0, 0.1,
-    // 0.2, 0.3, 0.4, 0.5/0.6, 0.7, 0.8/0.9.
+    // Told the save task's steps as the device data is copied from the cache
+    // files: 0, 0.1, 0.2, 0.3, 0.4, 0.5/0.6, 0.7, 0.8/0.9.
     using Progress = std::function<void (double)>;
-    std::vector<std::unique_ptr<juce::XmlElement>> makeDeviceDataElements (int spectrumCount, const Progress& progress = {});
 
     // The document as the file holds it: the root and its children as the
     // framework's writer puts them, in the file's layout, followed by the
-    // device data read from the cache files. Written as text as the files
-    // are read, so a full document (some 84,000 elements) never exists as
-    // elements.
+    // device data read from the cache files, one element per word. Written
+    // as text as the files are read, so a full document (some 84,000
+    // elements) never exists as elements.
     void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int spectrumCount,
                         const Progress& progress = {});
 

@@ -60,13 +60,14 @@ namespace
         return length;
     }
 
+   #if defined (__SSE2__)
     // Whether sixteen bytes are plain (none at or above 0x80, none below 0x20
     // but tab, line feed and carriage return), and whether one is an '&'.
+    // Without SSE2 the bytes go through the loop below one by one.
     struct Scan { bool plain, ampersand; };
 
     Scan scanSixteen (const unsigned char* p) noexcept
     {
-       #if defined (__SSE2__)
         const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
         const auto belowBlank = _mm_cmplt_epi8 (v, _mm_set1_epi8 (0x20));   // signed: 0x80 and above count too
         const auto lineCharacters = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\t')),
@@ -74,16 +75,8 @@ namespace
                                                   _mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\r')));
         return { _mm_movemask_epi8 (_mm_andnot_si128 (lineCharacters, belowBlank)) == 0,
                  _mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('&'))) != 0 };
-       #else
-        Scan result { true, false };
-        for (int i = 0; i < 16; ++i)
-        {
-            result.plain = result.plain && p[i] < 0x80 && (p[i] >= 0x20 || p[i] == '\t' || p[i] == '\n' || p[i] == '\r');
-            result.ampersand = result.ampersand || p[i] == '&';
-        }
-        return result;
-       #endif
     }
+   #endif
 
     struct CharacterCheck
     {
@@ -102,6 +95,7 @@ namespace
 
         while (p < end)
         {
+           #if defined (__SSE2__)
             // Runs of plain text, the bulk of a document, sixteen bytes at a time.
             if (end - p >= 16)
             {
@@ -112,6 +106,7 @@ namespace
                     continue;
                 }
             }
+           #endif
 
             if (*p >= 0x80)
             {
@@ -182,7 +177,12 @@ namespace
     bool inMarkupText (std::string_view text, size_t offset)
     {
         const auto startsWith = [&text] (size_t at, std::string_view s) { return text.compare (at, s.size(), s) == 0; };
-        const auto after = [&text] (std::string_view close, size_t from) { return juce::jmin (text.size(), text.find (close, from) + close.size()); };
+        const auto after = [&text] (std::string_view close, size_t from)
+        {
+            // An unterminated one runs to the end of the text.
+            const auto found = text.find (close, from);
+            return found == std::string_view::npos ? text.size() : found + close.size();
+        };
 
         for (auto at = text.find ('<'); at < offset; at = text.find ('<', at))
         {
@@ -343,14 +343,15 @@ namespace
         for (auto a = e.first_attribute(); a; a = a.next_attribute())
             made->setAttribute (juce::String::fromUTF8 (a.name()), juce::String::fromUTF8 (a.value()));
 
-        std::vector<std::unique_ptr<juce::XmlElement>> children;
+        ChildList children;
         std::string text;
+        const auto textElement = [] (const juce::String& t) { return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (t)); };
 
         // Text runs that a comment split are one run, as the framework reads them.
         const auto flushText = [&]
         {
             if (const auto run = juce::String::fromUTF8 (text.c_str()); run.containsNonWhitespaceChars())
-                children.emplace_back (juce::XmlElement::createTextElement (run));
+                children.add (textElement (run));
             text.clear();
         };
 
@@ -364,17 +365,13 @@ namespace
 
             flushText();
             if (c.type() == pugi::node_cdata)
-                children.emplace_back (juce::XmlElement::createTextElement (juce::String::fromUTF8 (c.value())));
+                children.add (textElement (juce::String::fromUTF8 (c.value())));
             else if (c.type() == pugi::node_element)
-                children.push_back (build (c));
+                children.add (build (c));
         }
 
         flushText();
-
-        // Each child put in front of the others: one step per child.
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            made->prependChildElement (it->release());
-
+        children.prependTo (*made);
         return made;
     }
 
@@ -407,12 +404,16 @@ namespace
 class DocumentReader
 {
 public:
-    // The text, followed by a terminating zero, its characters checked.
-    static DocumentResult parse (juce::MemoryBlock text, bool hasReferences)
+    // The text, followed by a terminating zero, and what checkCharacters
+    // found in it.
+    static DocumentResult parse (juce::MemoryBlock text, const CharacterCheck& characters)
     {
+        if (characters.failure.isNotEmpty())
+            return { nullptr, characters.failure };
+
         auto* const chars = static_cast<char*> (text.getData());
         const auto size = text.getSize() - 1;
-        const auto references = hasReferences ? checkReferences (chars, size) : Failure();
+        const auto references = characters.hasReferences ? checkReferences (chars, size) : Failure();
 
         auto document = std::make_unique<Document>();
         document->source = std::move (text);
@@ -529,10 +530,7 @@ namespace
     DocumentResult parseUtf8 (juce::MemoryBlock text)
     {
         const auto characters = checkCharacters ({ static_cast<const char*> (text.getData()), text.getSize() - 1 });
-        if (characters.failure.isNotEmpty())
-            return { nullptr, characters.failure };
-
-        return DocumentReader::parse (std::move (text), characters.hasReferences);
+        return DocumentReader::parse (std::move (text), characters);
     }
 
     // A file's bytes, followed by a zero byte: the encoding recognised
@@ -560,13 +558,7 @@ namespace
         // Text that is not UTF-8 is read as the framework reads it, as
         // Windows-1252.
         const auto characters = checkCharacters ({ static_cast<const char*> (bytes.getData()), bytes.getSize() - 1 });
-        if (! characters.utf8)
-            return converted();
-
-        if (characters.failure.isNotEmpty())
-            return { nullptr, characters.failure };
-
-        return DocumentReader::parse (std::move (bytes), characters.hasReferences);
+        return characters.utf8 ? DocumentReader::parse (std::move (bytes), characters) : converted();
     }
 }
 

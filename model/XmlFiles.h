@@ -159,6 +159,7 @@ namespace XmlFiles
     {
     public:
         juce::XmlElement& add (const juce::String& tag);
+        void add (std::unique_ptr<juce::XmlElement> child)   { children.push_back (std::move (child)); }
 
         // Puts the collected children, in the order they were added, in front
         // of the parent's existing children. The list is empty afterwards.

@@ -34,13 +34,6 @@ namespace
         toBytes (words, count, static_cast<std::uint8_t*> (block.getData()));
     }
 
-    juce::MemoryBlock wordsBlock (const std::uint32_t* words, std::size_t count)
-    {
-        juce::MemoryBlock block;
-        fillBytes (block, words, count);
-        return block;
-    }
-
     // The blocks of an upload in order, each given to `send` as its words.
     using BlockSink = std::function<void (const std::uint32_t* words, std::size_t count)>;
 
@@ -78,13 +71,6 @@ namespace
         framed (153, t.lmt, 8, 8);
         framed (119, t.psdl, 32771, 256);
         framed (136, t.psdr, 32771, 256);
-    }
-
-    std::vector<juce::MemoryBlock> collectBlocks (const std::function<void (const BlockSink&)>& visit)
-    {
-        std::vector<juce::MemoryBlock> out;
-        visit ([&out] (const std::uint32_t* words, std::size_t count) { out.push_back (wordsBlock (words, count)); });
-        return out;
     }
 
     // Sends the blocks of the uploads through two buffers that are reused
@@ -235,16 +221,6 @@ juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& comm
         return failed (loaded.getErrorMessage());
 
     return juce::Result::ok();
-}
-
-std::vector<juce::MemoryBlock> spectrumUploadBlocks (int pointNumber, const std::vector<std::uint32_t>& table)
-{
-    return collectBlocks ([&] (const BlockSink& send) { visitSpectrumUpload (pointNumber, table, send); });
-}
-
-std::vector<juce::MemoryBlock> deviceDataUploadBlocks (const DeviceTables& t)
-{
-    return collectBlocks ([&] (const BlockSink& send) { visitDeviceDataUpload (t, send); });
 }
 
 }

@@ -28,9 +28,4 @@ namespace ParameterLoad
     // well-formed document changes nothing; the error message is then the
     // text for the user's alert and names the file.
     juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command);
-
-    //==========================================================================
-    // The blocks of the uploads, each one data block of 32-bit little-endian words.
-    std::vector<juce::MemoryBlock> spectrumUploadBlocks (int pointNumber, const std::vector<std::uint32_t>& spectrumTable);
-    std::vector<juce::MemoryBlock> deviceDataUploadBlocks (const ParameterDocument::DeviceTables&);
 }

@@ -20,7 +20,7 @@ namespace
 
     using Levels = std::array<float, Reports::levelsPerGroup>;
 
-    juce::OSCMessage levelReport (const Levels& first, const Levels& second, const std::string& address)
+    std::vector<std::uint8_t> levelReport (const Levels& first, const Levels& second, const std::string& address)
     {
         std::vector<Arg> args;
         for (auto v : first)  args.push_back (v);
@@ -524,9 +524,9 @@ TEST_F (ReceiverReports, SpectrumReportWakesTheResponseView)
         waitFftEvent.reset();
 
         // A spectrum of two values, whole.
-        receive (receiver, message ({ words ({ 170, 3, 2 }) }));
-        receive (receiver, message ({ words ({ 7, 8 }) }));
-        receive (receiver, message ({ words ({ 187 }) }));
+        receive (receiver, datagram ({ words ({ 170, 3, 2 }) }));
+        receive (receiver, datagram ({ words ({ 7, 8 }) }));
+        receive (receiver, datagram ({ words ({ 187 }) }));
         const auto file = words ({ 3, 2, 7, 8 });
         EXPECT_EQ (fileBytes (CacheFiles::spectrumPath (3)), std::vector<std::uint8_t> (file.begin(), file.end()));
 
@@ -629,13 +629,13 @@ TEST_F (ReceiverReports, MalformedReportsChangeNothing)
     std::vector<Arg> nineteenLevels (19, Arg { 16777216.0f });
     nineteenLevels.push_back (std::string (selected));
 
-    struct Case { const char* name; juce::OSCMessage m; };
+    struct Case { const char* name; std::vector<std::uint8_t> m; };
     const Case cases[] = {
-        { "no arguments", message ({}) },
-        { "one code letter", message ({ 'O' }) },
-        { "code letters as floats", message ({ 79.0f, 75.0f }) },
-        { "code letters as a string", message ({ std::string ("OK") }) },
-        { "a blob after the first argument", message ({ 'S', words ({ 17 }) }) },
+        { "no arguments", datagram ({}) },
+        { "one code letter", datagram ({ 'O' }) },
+        { "code letters as floats", datagram ({ 79.0f, 75.0f }) },
+        { "code letters as a string", datagram ({ std::string ("OK") }) },
+        { "a blob after the first argument", datagram ({ 'S', words ({ 17 }) }) },
         { "unknown code", report ("ZZ", { 1, 2.0f, std::string (selected) }) },
         { "lower-case letters", report ("ok") },
         { "SC without arguments", report ("SC") },

@@ -3,47 +3,16 @@
 
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
-#include "link/OscWire.h"
 #include "app/WindowPanels.h"
 #include "link/Receiver.h"
 #include "panels/TopComponent.h"
 #include "support/OscDecode.h"
+#include "support/ReceiverTestSupport.h"
 #include "support/UdpCapture.h"
-
-#include <variant>
 
 namespace
 {
-    using Arg = std::variant<int, float, std::string, std::vector<char>>;
-
-    juce::OSCMessage message (std::initializer_list<Arg> args)
-    {
-        juce::OSCMessage m ("/juce/rotaryknob");
-        for (const auto& a : args)
-        {
-            if (auto* i = std::get_if<int> (&a))                    m.addInt32 (*i);
-            else if (auto* f = std::get_if<float> (&a))             m.addFloat32 (*f);
-            else if (auto* s = std::get_if<std::string> (&a))       m.addString (juce::String (*s));
-            else if (auto* b = std::get_if<std::vector<char>> (&a)) m.addBlob (juce::MemoryBlock (b->data(), b->size()));
-        }
-        return m;
-    }
-
-    std::vector<std::uint8_t> datagram (std::initializer_list<Arg> args)
-    {
-        veld72::osc::MessageWriter w;
-        w.begin (veld72::osc::kAddress);
-        for (const auto& a : args)
-        {
-            if (auto* i = std::get_if<int> (&a))                    w.addInt32 (*i);
-            else if (auto* f = std::get_if<float> (&a))             w.addFloat32 (*f);
-            else if (auto* s = std::get_if<std::string> (&a))       w.addString (s->data(), s->size());
-            else if (auto* b = std::get_if<std::vector<char>> (&a)) w.addBlob (b->data(), b->size());
-        }
-        std::size_t size = 0;
-        const auto* data = w.finish (size);
-        return { data, data + size };
-    }
+    using ReceiverTest::datagram;
 
     void sendReport (const std::vector<std::uint8_t>& d)
     {
@@ -53,70 +22,6 @@ namespace
     void pump (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
-    const std::vector<char> fourBytes { 0x11, 0, 0, 0 };
-}
-
-TEST (ReportClassification, BlobFirstIsDataStreamTwoIntegersAreCodeLetters)
-{
-    using K = Receiver::Kind;
-    struct Case
-    {
-        const char* name;
-        juce::OSCMessage m;
-        K kind;
-        const char* letters;
-    };
-
-    const Case cases[] = {
-        { "no arguments", message ({}), K::ignored, "" },
-        { "blob", message ({ fourBytes }), K::dataStream, "" },
-        { "blob before code letters", message ({ fourBytes, 'O', 'K' }), K::dataStream, "" },
-        { "code letters", message ({ 'O', 'K' }), K::coded, "OK" },
-        { "only the low 8 bits count", message ({ 0x100 + 'U', 0x7f00 + 'N' }), K::coded, "UN" },
-        { "digits as letters", message ({ '4', '8', 1 }), K::coded, "48" },
-        { "one integer", message ({ 'O' }), K::ignored, "" },
-        { "integer then float", message ({ 'O', 75.0f }), K::ignored, "" },
-        { "string first", message ({ std::string ("OK") }), K::ignored, "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto r = Receiver::classify (c.m);
-        EXPECT_EQ (r.kind, c.kind);
-        if (c.kind == K::coded)
-            EXPECT_EQ (std::string ({ r.c1, r.c2 }), c.letters);
-    }
-}
-
-TEST (ReportClassification, ReportsWithTooFewOrOtherTypedArgumentsHaveNoRow)
-{
-    struct Case
-    {
-        const char* name;
-        juce::OSCMessage m;
-        const char* row;   // code letters of the row found, "" for none
-    };
-
-    const Case cases[] = {
-        { "OK", message ({ 'O', 'K' }), "OK" },
-        { "OK with more arguments than needed", message ({ 'O', 'K', 1, 2.0f }), "OK" },
-        { "UN with a name", message ({ 'U', 'N', std::string ("Hall") }), "UN" },
-        { "UN without a name", message ({ 'U', 'N' }), "" },
-        { "UN with an integer", message ({ 'U', 'N', 7 }), "" },
-        { "UN with a float", message ({ 'U', 'N', 1.5f }), "" },
-        { "a code nobody handles", message ({ 'Z', 'Z', 1 }), "" },
-        { "a blob", message ({ fourBytes }), "" },
-        { "nothing", message ({}), "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto* row = Receiver::findReportRow (c.m);
-        EXPECT_EQ (row == nullptr ? std::string() : std::string ({ row->c1, row->c2 }), c.row);
     }
 }
 

@@ -360,9 +360,11 @@ namespace
         return ResponseMath::handOverText (ResponseMath::markerLabel (x, W));
     }
 
-    juce::OSCMessage crossoverReport (float f1, float f2, float f3, int blue, int green, int red)
+    // The unit's output report, read as the reading thread reads it from the
+    // selected unit and handled at once.
+    void receiveCrossovers (MainContentComponent& content, float f1, float f2, float f3, int blue, int green, int red)
     {
-        return ReceiverTest::report ("OT", { f1, f2, f3, -20.0f, 1, 1, 5, blue, green, red });
+        ReceiverTest::receive (content.getReceiver(), ReceiverTest::report ("OT", { f1, f2, f3, -20.0f, 1, 1, 5, blue, green, red }));
     }
 
     TEST (ResponseView, CrossoverLabelsFollowTheMarkersAtEveryPaint)
@@ -385,7 +387,7 @@ namespace
             { "start state: 21 after the first paint", [] {},
               { "50", "500", "500" }, { "21", "500", "500" } },
             { "a report whose frequencies disagree with its positions",
-              [&] { content.getReceiver().oscMessageReceived (crossoverReport (50.0f, 500.0f, 5000.0f, 120, 380, 620)); },
+              [&] { receiveCrossovers (content, 50.0f, 500.0f, 5000.0f, 120, 380, 620); },
               { "50", "500", "5000" }, { handOverOf (120), "500", "5000" } },
             { "a frequency typed into the label",
               [&] { bands.getFreqLabel1()->setText ("80", juce::sendNotificationSync); },
@@ -399,7 +401,7 @@ namespace
               [&] { content.getBottomSystem().setComboSFValue (3); PanelTest::pump(); },
               { handOverOf (120), handOverOf (380), "5000" }, { handOverOf (120), handOverOf (380), handOverOf (620) } },
             { "a report in 3 Way",
-              [&] { content.getReceiver().oscMessageReceived (crossoverReport (80.0f, 500.0f, 4000.0f, 34, 400, 600)); },
+              [&] { receiveCrossovers (content, 80.0f, 500.0f, 4000.0f, 34, 400, 600); },
               { "80", "500", "4000" }, { "21", "850", "6380" } },
             { "a typed frequency in 3 Way",
               [&] { bands.getFreqLabel3()->setText ("4000", juce::sendNotificationSync); },
@@ -476,7 +478,7 @@ namespace
             PanelTest::pump();
 
             // Positions and frequencies that disagree, and no paint before the click.
-            content.getReceiver().oscMessageReceived (crossoverReport (50.0f, 500.0f, 5000.0f, 150, 330, 640));
+            receiveCrossovers (content, 50.0f, 500.0f, 5000.0f, 150, 330, 640);
             PanelTest::pump();
             unit.commands();
 

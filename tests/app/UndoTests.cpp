@@ -257,7 +257,7 @@ TEST_F (Undo, AUnitReportBetweenAChangeAndItsUndoIsNoStep)
 
     // The unit reports another master level: shown and sent back, no step.
     const auto fromUnit = act ([&] {
-        content->getReceiver().oscMessageReceived (ReceiverTest::report ("GN", { -20.0f, std::string ("127.0.0.1") }));
+        ReceiverTest::receive (content->getReceiver(), ReceiverTest::report ("GN", { -20.0f, std::string ("127.0.0.1") }));
     });
     EXPECT_EQ (fromUnit, Strings { "GA -20" });
     EXPECT_EQ (history().getNumUndoSteps(), 1);

@@ -190,8 +190,8 @@ namespace
             top.getUnitLabel (1).setText ("VELD72 unit", juce::dontSendNotification);
 
             auto& receiver = content->getReceiver();
-            receiver.oscMessageReceived (ReceiverTest::report ("OT", { 50.0f, 500.0f, 5000.0f, -20.0f, 1, 1, 5, 34, 400, 600 }));
-            receiver.oscMessageReceived (ReceiverTest::report ("VR", { std::string ("2406100") }));
+            ReceiverTest::receive (receiver, ReceiverTest::report ("OT", { 50.0f, 500.0f, 5000.0f, -20.0f, 1, 1, 5, 34, 400, 600 }));
+            ReceiverTest::receive (receiver, ReceiverTest::report ("VR", { std::string ("2406100") }));
 
             auto& compressor = content->getBottomSave();
             compressor.setLmtThresholdSliderValue (40.0f);

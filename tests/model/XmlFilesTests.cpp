@@ -188,6 +188,8 @@ namespace
             { "unterminated tag", "<a x='1'", "unterminated" },
             { "unterminated value", "<a x='1/>", "a malformed attribute, at byte 6" },
             { "unterminated comment", "<a><!-- x</a>", "unterminated comment" },
+            { "a bad reference in an unterminated comment", "<a><!-- &bogus;", "unterminated comment" },
+            { "a bad reference in an unterminated CDATA section", "<a><![CDATA[ &bogus;", "unterminated CDATA" },
             { "unterminated CDATA", "<a><![CDATA[x</a>", "unterminated CDATA" },
             { "an unquoted value", "<a x=1/>", "a malformed attribute, at byte 5" },
             { "attributes run together", "<a x='1'y='2'/>", "a malformed attribute, at byte 8" },

@@ -1,9 +1,8 @@
 #pragma once
 
-// Reports as the unit sends them, for the Receiver tests: OSC messages handed
-// to the Receiver directly, or datagrams sent to its report port.
-
-#include <juce_osc/juce_osc.h>
+// Reports as the unit sends them, for the Receiver tests: datagrams handed to
+// the Receiver as its reading thread hands them over, or sent to its report
+// port.
 
 #include "model/CacheFiles.h"
 #include "link/Globals.h"
@@ -11,6 +10,8 @@
 #include "link/Receiver.h"
 #include "link/UnitReports.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,26 +20,6 @@ namespace ReceiverTest
 {
     using Blob = std::vector<char>;
     using Arg = std::variant<int, float, std::string, Blob>;
-
-    inline juce::OSCMessage message (const std::vector<Arg>& args)
-    {
-        juce::OSCMessage m ("/juce/rotaryknob");
-        for (const auto& a : args)
-        {
-            if (auto* i = std::get_if<int> (&a))                  m.addInt32 (*i);
-            else if (auto* f = std::get_if<float> (&a))           m.addFloat32 (*f);
-            else if (auto* s = std::get_if<std::string> (&a))     m.addString (juce::String (*s));
-            else if (auto* b = std::get_if<Blob> (&a))            m.addBlob (juce::MemoryBlock (b->data(), b->size()));
-        }
-        return m;
-    }
-
-    // A coded report: the two code letters, then the arguments.
-    inline juce::OSCMessage report (const char* code, std::vector<Arg> args = {})
-    {
-        args.insert (args.begin(), { (int) code[0], (int) code[1] });
-        return message (args);
-    }
 
     inline std::vector<std::uint8_t> datagram (const std::vector<Arg>& args)
     {
@@ -54,6 +35,13 @@ namespace ReceiverTest
         std::size_t size = 0;
         const auto* data = w.finish (size);
         return { data, data + size };
+    }
+
+    // A coded report: the two code letters, then the arguments.
+    inline std::vector<std::uint8_t> report (const char* code, std::vector<Arg> args = {})
+    {
+        args.insert (args.begin(), { (int) code[0], (int) code[1] });
+        return datagram (args);
     }
 
     // Little-endian words as one blob.
@@ -91,28 +79,12 @@ namespace ReceiverTest
         return l;
     }
 
-    // The message's bytes as one datagram.
-    inline std::vector<std::uint8_t> bytesOf (const juce::OSCMessage& m)
+    // The datagram as the selected unit sends it: read as the reading thread
+    // reads it, with the selection's stamp, and handled at once as the message
+    // thread does.
+    inline void receive (Receiver& r, const std::vector<std::uint8_t>& d,
+                         const juce::String& sender = sendCommand.getCurrentIpAddr())
     {
-        veld72::osc::MessageWriter w;
-        w.begin (m.getAddressPattern().toString().toRawUTF8());
-        for (const auto& a : m)
-        {
-            if (a.isInt32())        w.addInt32 (a.getInt32());
-            else if (a.isFloat32()) w.addFloat32 (a.getFloat32());
-            else if (a.isString())  w.addString (a.getString().toRawUTF8(), a.getString().getNumBytesAsUTF8());
-            else if (a.isBlob())    w.addBlob (a.getBlob().getData(), a.getBlob().getSize());
-        }
-        std::size_t size = 0;
-        const auto* data = w.finish (size);
-        return { data, data + size };
-    }
-
-    // The message as the selected unit sends it, read as the reading thread
-    // reads a datagram and handled at once as the message thread does.
-    inline void receive (Receiver& r, const juce::OSCMessage& m, const juce::String& sender = sendCommand.getCurrentIpAddr())
-    {
-        const auto d = bytesOf (m);
         r.receiveDatagram (d.data(), d.size(), sender);
         r.handlePendingReports();
     }
@@ -120,7 +92,7 @@ namespace ReceiverTest
     // A block of the data stream in one piece: start word, data, closing word.
     inline void receiveBlock (Receiver& r, std::uint32_t startWord, const std::vector<std::uint32_t>& ws)
     {
-        receive (r, message ({ words ({ startWord }) }));
+        receive (r, datagram ({ words ({ startWord }) }));
         Blob data;
         for (auto w : ws)
         {
@@ -129,8 +101,8 @@ namespace ReceiverTest
             data.insert (data.end(), b, b + 4);
         }
         if (! data.empty())
-            receive (r, message ({ data }));
-        receive (r, message ({ words ({ 85 }) }));
+            receive (r, datagram ({ data }));
+        receive (r, datagram ({ words ({ 85 }) }));
     }
 
     // 2^24 x 10^(dB / 20): the level report's value for a level in dB.

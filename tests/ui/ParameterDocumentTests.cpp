@@ -164,8 +164,20 @@ TEST (ParameterSave, DeviceDataFromTheCacheFiles)
     std::vector<double> progress;
     const auto record = [&] (double p) { progress.push_back (p); };
 
+    // The document as a save writes it, read back into elements.
+    const auto saved = [&] (int spectrumCount)
+    {
+        juce::MemoryOutputStream written;
+        writeDocument (written, juce::XmlElement ("allValue"), spectrumCount, record);
+        auto root = juce::parseXML (written.toString());
+        EXPECT_NE (root, nullptr) << written.toString();
+        if (root == nullptr)
+            root = std::make_unique<juce::XmlElement> ("unreadable");
+        return root;
+    };
+
     // No cache files: no elements.
-    EXPECT_TRUE (makeDeviceDataElements (5, record).empty());
+    EXPECT_EQ (saved (5)->getNumChildElements(), 0);
 
     const auto write = [] (const juce::String& path, const std::vector<std::uint32_t>& words)
     {
@@ -181,8 +193,8 @@ TEST (ParameterSave, DeviceDataFromTheCacheFiles)
     write (CacheFiles::path (CacheFiles::psdR), { 5, 6 });
 
     progress.clear();
-    juce::XmlElement root ("allValue");
-    appendChildren (root, makeDeviceDataElements (2, record));
+    const auto document = saved (2);
+    const auto& root = *document;
 
     // Every group in its order: reg, cross, amp and lmt with their fixed
     // counts (the words a file lacks saved as 0, a word too many left out),
@@ -208,38 +220,6 @@ TEST (ParameterSave, DeviceDataFromTheCacheFiles)
     // A 36-byte power spectrum: 0.5 before word 3, 0.6 before word 6; an
     // 8-byte one: 0.8 before word 0, 0.9 before word 1.
     EXPECT_THAT (progress, ElementsAre (0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9));
-}
-
-TEST (ParameterUpload, BlockFraming)
-{
-    std::vector<std::uint32_t> table (8192);
-    for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] = (std::uint32_t) i;
-
-    const auto blocks = spectrumUploadBlocks (3, table);
-    ASSERT_EQ (blocks.size(), 8u);
-    EXPECT_EQ (blocks[0].getSize(), 12u);
-    EXPECT_EQ (CacheFiles::wordFromBytes (static_cast<const std::uint8_t*> (blocks[0].getData()) + 4), 3u);
-    EXPECT_EQ (CacheFiles::wordFromBytes (static_cast<const std::uint8_t*> (blocks[1].getData())), 2u);
-    EXPECT_EQ (blocks[5].getSize(), 1024u);
-    EXPECT_EQ (blocks[6].getSize(), 480u);
-    EXPECT_EQ (CacheFiles::wordFromBytes (static_cast<const std::uint8_t*> (blocks[6].getData()) + 476), 1401u);
-    EXPECT_EQ (CacheFiles::wordFromBytes (static_cast<const std::uint8_t*> (blocks[7].getData())), 187u);
-
-    const auto device = deviceDataUploadBlocks (DeviceTables {});
-    ASSERT_EQ (device.size(), 305u);
-    const auto word = [&] (std::size_t i) { return CacheFiles::wordFromBytes (static_cast<const std::uint8_t*> (device[i].getData())); };
-    EXPECT_EQ (word (0), 17u);
-    EXPECT_EQ (device[1].getSize(), 56u);
-    EXPECT_EQ (word (2), 85u);
-    EXPECT_EQ (word (3), 34u);
-    EXPECT_EQ (device[4].getSize(), 864u);
-    EXPECT_EQ (word (6), 51u);
-    EXPECT_EQ (word (39), 85u);
-    EXPECT_EQ (word (40), 153u);
-    EXPECT_EQ (word (43), 119u);
-    EXPECT_EQ (device[44 + 128].getSize(), 12u);
-    EXPECT_EQ (word (304), 85u);
 }
 
 TEST_F (ParameterLoad, OnlyMicGain)
@@ -358,6 +338,42 @@ namespace
             return own;
         }
     };
+}
+
+TEST_F (ParameterLoadCases, UploadBlockFraming)
+{
+    // Point 3's spectrum words are their positions; one device data word
+    // makes the load upload the tables.
+    juce::String children ("<maxNum maxNum=\"3\"/><reg0 regValue=\"5\"/>");
+    for (int i = 0; i < 1402; ++i)
+        children << "<fft3" << i << " fftValue=\"" << i << "\"/>";
+
+    // Points 1 to 3, then 11 and 12, eight blocks each; then the device data.
+    using Words = std::vector<std::uint32_t>;
+    const auto blocks = blobWords (loadRaw ("<allValue>" + children + "</allValue>"));
+    ASSERT_EQ (blocks.size(), 5u * 8 + 305);
+
+    const std::vector<Words> spectrum (blocks.begin() + 16, blocks.begin() + 24);
+    EXPECT_EQ (spectrum[0], (Words { 170, 3, 1400 }));
+    EXPECT_EQ (spectrum[1].front(), 2u);
+    EXPECT_EQ (spectrum[5].size(), 256u);
+    EXPECT_EQ (spectrum[6].size(), 120u);
+    EXPECT_EQ (spectrum[6].back(), 1401u);
+    EXPECT_EQ (spectrum[7], Words { 187 });
+
+    const std::vector<Words> device (blocks.begin() + 40, blocks.end());
+    EXPECT_EQ (device[0], Words { 17 });
+    EXPECT_EQ (device[1].size(), 14u);
+    EXPECT_EQ (device[1].front(), 5u);
+    EXPECT_EQ (device[2], Words { 85 });
+    EXPECT_EQ (device[3], Words { 34 });
+    EXPECT_EQ (device[4].size(), 216u);
+    EXPECT_EQ (device[6], Words { 51 });
+    EXPECT_EQ (device[39], Words { 85 });
+    EXPECT_EQ (device[40], Words { 153 });
+    EXPECT_EQ (device[43], Words { 119 });
+    EXPECT_EQ (device[44 + 128].size(), 3u);
+    EXPECT_EQ (device[304], Words { 85 });
 }
 
 TEST_F (ParameterLoadCases, MissingAttributesReadAsZeroFalseOrEmpty)

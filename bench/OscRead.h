@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-// A strict reader of the OSC datagrams that arrive on the report port. Every
-// size a datagram declares is checked against the bytes it carries before it
-// is used; a datagram with any fault gives no message at all, so a damaged
-// report can never be half applied.
+// The earlier strict reading of report-port datagrams into JUCE messages,
+// which the app no longer uses (it reads them into typed reports,
+// UnitReports::decodeDatagram); kept here only as a reference in the level
+// report benchmark. Every size a datagram declares is checked against the
+// bytes it carries; a datagram with any fault gives no message at all.
 namespace OscRead
 {
     // Bundles inside bundles deeper than this are refused.

@@ -1,4 +1,4 @@
-#include "link/OscRead.h"
+#include "OscRead.h"
 
 #include <cstring>
 #include <optional>
