@@ -407,7 +407,7 @@ void WindowPanels::setUserEditListener (std::function<void (const UserEdit&)> li
 
     // A configuration chosen by the user is part of the crossover the next
     // "Apply CrossOver" replaces.
-    if (system != nullptr && center != nullptr)
+    if (listener && system != nullptr && center != nullptr)
     {
         system->onUserEdit = [this, listener] (const UserEdit& edit)
         {
@@ -420,8 +420,7 @@ void WindowPanels::setUserEditListener (std::function<void (const UserEdit&)> li
                     center->getResponseView().userChangesConfiguration (before->mode);
             }
 
-            if (listener)
-                listener (edit);
+            listener (edit);
         };
     }
 }
