@@ -381,6 +381,11 @@ void BottomSaveComponent::comboBoxChanged (juce::ComboBox* box)
 
     lmtNum = (juce::int8) (id - 1);
 
+    // The file holds another unit's settings, or an earlier selection's,
+    // until this selection's arrive.
+    if (selection != fileSelection)
+        return;
+
     const auto stored = CacheFiles::readLmtBytes (lmtPath());
     if (! stored.has_value())
         return;
@@ -394,34 +399,43 @@ void BottomSaveComponent::comboBoxChanged (juce::ComboBox* box)
 }
 
 //==============================================================================
+// The unit's settings (a compressor block that arrived whole, or a parameter
+// file loaded and sent to it) are in the compressor file now: a band chosen
+// later may be read from it.
+void BottomSaveComponent::showUnitPosition (Parameter p, double position)
+{
+    queued.set (knobs[(size_t) p], position);
+    fileSelection = QueuedValues::current();
+}
+
 void BottomSaveComponent::setLmtThresholdSliderValue (float position)
 {
-    queued.set (knobs[(size_t) Parameter::threshold], position);
+    showUnitPosition (Parameter::threshold, position);
 }
 
 void BottomSaveComponent::setLmtRatioSliderValue (float position)
 {
-    queued.set (knobs[(size_t) Parameter::ratio], position);
+    showUnitPosition (Parameter::ratio, position);
 }
 
 void BottomSaveComponent::setLmtKneeSliderValue (float position)
 {
-    queued.set (knobs[(size_t) Parameter::knee], position);
+    showUnitPosition (Parameter::knee, position);
 }
 
 void BottomSaveComponent::setLmtAttackTimeSliderValue (int position)
 {
-    queued.set (knobs[(size_t) Parameter::attackTime], position);
+    showUnitPosition (Parameter::attackTime, position);
 }
 
 void BottomSaveComponent::setLmtReleaseTimeSliderValue (int position)
 {
-    queued.set (knobs[(size_t) Parameter::releaseTime], position);
+    showUnitPosition (Parameter::releaseTime, position);
 }
 
 void BottomSaveComponent::setLmtMakeUpGainSliderValue (int position)
 {
-    queued.set (knobs[(size_t) Parameter::makeUpGain], position);
+    showUnitPosition (Parameter::makeUpGain, position);
 }
 
 float BottomSaveComponent::getLmtThresholdSliderValue() const   { return (float) knobs[(size_t) Parameter::threshold].getValue(); }
@@ -439,6 +453,9 @@ void BottomSaveComponent::setComboLmtValue (int id)
     if (id < 1 || id > 4)
         return;
 
+    // A parameter load sets the band; it writes the compressor file with the
+    // settings it sends to the unit.
+    fileSelection = QueuedValues::current();
     queued.set (bandBox, id);
     lmtNum = (juce::int8) (id - 1);
 }

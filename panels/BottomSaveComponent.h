@@ -115,6 +115,7 @@ private:
     void storeDisplayedValue (Parameter, int position);
     void styleOnOffButton();
     void toggleOnOff (bool send);
+    void showUnitPosition (Parameter, double position);
 
     // Declared first: the controls that use them go before them.
     CustomizeLookAndFeel bandBoxLook;
@@ -130,6 +131,9 @@ private:
     std::vector<std::unique_ptr<LabelEditGesture>> labelGestures;
 
     QueuedValues queued;
+    // The selection whose compressor settings the compressor file holds; at
+    // start, the file is taken as it was left.
+    QueuedValues::Selection fileSelection = QueuedValues::current();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomSaveComponent)
 };

@@ -243,6 +243,32 @@ TEST_F (CompressorPanel, RatioOfTheThirdBandChangesOnlyByte9)
     EXPECT_EQ (lmtBytes(), expected);
 }
 
+// The file holds the compressor settings of the unit they came from. Once
+// another unit is selected (or the same one again), a band chosen reads
+// nothing from it until that selection's settings arrive.
+TEST_F (CompressorPanel, ABandChosenAfterASwitchReadsTheFileOnlyOnceTheUnitsSettingsArrived)
+{
+    writeLmt (fixture());
+    BottomSaveComponent panel;
+    sent();
+    const auto shownBefore = panel.getLmtThresholdSliderValue();
+
+    sendCommand.setCurrentIpAddr ("127.0.0.1");
+    panel.getBandBox().setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (BottomSaveComponent::lmtNum, 2);
+    EXPECT_THAT (sent(), IsEmpty());
+    EXPECT_EQ (panel.getLmtThresholdSliderValue(), shownBefore);
+    EXPECT_EQ (lmtBytes(), fixture());
+
+    // The unit's compressor settings arrive (as "LK" shows them): the file is
+    // this selection's, and a band chosen now is read from it.
+    panel.setLmtThresholdSliderValue (80.0f);
+    sent();
+    panel.getBandBox().setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_THAT (sent(), ElementsAre (lm (3, 6, 1), lm (3, 0, 90), lm (3, 1, 5), lm (3, 2, 23),
+                                      lm (3, 3, 33), lm (3, 4, 203), lm (3, 5, 13)));
+}
+
 TEST_F (CompressorPanel, ABandStoredLikeTheKnobsSendsOnlyADifferentOnOffBit)
 {
     auto stored = fixture();
