@@ -665,13 +665,17 @@ juce::var TopComponent::readUserSetting (const UserSetting& setting) const
     return {};
 }
 
-// As a name typed into the label: the label's handler sends it.
+// As a name typed into the selected slot's label: the label's handler sends
+// it. Another slot's text was never the selected unit's name (a name typed
+// there went to the selected unit, which then reported it into its own
+// slot): it is put back on its label alone.
 void TopComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
 {
     const ScopedReplay replay (*this);
     const auto i = (size_t) setting.index - 1;
     if (setting.control == UserControl::unitName && i < unitLabels.size())
-        unitLabels[i].setText (value.toString(), juce::sendNotificationAsync);
+        unitLabels[i].setText (value.toString(), setting.index == selectedUnit.load() ? juce::sendNotificationAsync
+                                                                                      : juce::dontSendNotification);
 }
 
 //==============================================================================

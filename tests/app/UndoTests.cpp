@@ -732,13 +732,24 @@ TEST_F (Undo, TheArrowKeysInAComboBoxAndTheUnitNameAreSteps)
         EXPECT_EQ (box.getSelectedId(), after);
     }
 
-    auto& label = content->getTop().getUnitLabel (2);
+    // A name typed into a slot that is not selected names the selected unit;
+    // undone, the slot's text before goes back on its label alone, as it was
+    // never that unit's name. Typed into the selected slot, undo sends the
+    // name before.
+    auto& top = content->getTop();
+    auto& label = top.getUnitLabel (2);
     const auto name = label.getText();
-    act ([&] { type (label, "FOH"); });
+    EXPECT_EQ (act ([&] { type (label, "FOH"); }), Strings { "UN 'FOH'" });
     EXPECT_EQ (history().getUndoName(), "Unit name");
-    undo();
+    EXPECT_EQ (undo(), Strings {});
     EXPECT_EQ (label.getText(), name);
-    redo();
+    EXPECT_EQ (redo(), Strings {});
+    EXPECT_EQ (label.getText(), "FOH");
+
+    top.setSlot (2, { "127.0.0.1", UnitAddress::defaultCommandPort });
+    act ([&] { top.buttonClicked (&top.getAddressButton (2)); });
+    EXPECT_EQ (act ([&] { type (label, "Stage"); }), Strings { "UN 'Stage'" });
+    EXPECT_EQ (undo(), Strings { "UN 'FOH'" });
     EXPECT_EQ (label.getText(), "FOH");
 }
 
