@@ -52,9 +52,6 @@ namespace XmlFiles
     public:
         Document() = default;
 
-        // The document element.
-        pugi::xml_node root() const noexcept { return element; }
-
         // The framework's tree of the document, as its own parser makes it of
         // the same text (tags, attributes in order, text runs that hold more
         // than white space, comments left out, CDATA sections), once a

@@ -348,21 +348,27 @@ namespace
         expectSameTreeAsTheFramework (document.toString (XmlFiles::documentFormat()), "a written document");
     }
 
-    // The document the parameter load walks: pugixml's nodes, values decoded.
+    // The document as the parameter load walks it: the element children in
+    // order, pugixml's nodes, values decoded.
     TEST (XmlFiles, DocumentsGiveTheirElementsInOrder)
     {
-        const auto result = readBytes ("<r><a x='1' y='&lt;&#x42;'/>t&amp;<!-- c -->u<b/></r>");
+        const auto result = readBytes ("<r><a x='1' y='&lt;&#x42;'/>t&amp;<!-- c -->u<b><c/></b></r>");
         ASSERT_TRUE (result) << result.error;
-        const auto root = result.document->root();
-        EXPECT_STREQ (root.name(), "r");
 
         std::vector<std::string> seen;
-        for (auto c = root.first_child(); c; c = c.next_sibling())
-            seen.emplace_back (c.type() == pugi::node_element ? c.name() : "'" + std::string (c.value()) + "'");
-        EXPECT_EQ (seen, (std::vector<std::string> { "a", "'t&'", "'u'", "b" }));
+        pugi::xml_node a;
+        XmlFiles::ChildWalk walk (*result.document);
+        while (walk.next())
+        {
+            if (seen.empty())
+                a = walk.child();
+            seen.emplace_back (walk.child().name());
+        }
+        EXPECT_FALSE (walk.failed()) << walk.error();
+        EXPECT_EQ (seen, (std::vector<std::string> { "a", "b" }));
 
-        EXPECT_STREQ (root.child ("a").attribute ("y").value(), "<B");
-        EXPECT_FALSE (root.child ("a").attribute ("z"));
+        EXPECT_STREQ (a.attribute ("y").value(), "<B");
+        EXPECT_FALSE (a.attribute ("z"));
     }
 
     TEST (XmlFiles, ReadsFilesWithinTheSizeLimit)
