@@ -171,6 +171,16 @@ namespace
         ParameterLoad::loadFile (st.appFile, target, command);
     }
 
+    // The elements a load walks in the app's file.
+    std::size_t elementsOf (const juce::File& file)
+    {
+        std::size_t elements = 0;
+        if (const auto document = XmlFiles::readDocumentFile (file))
+            for (XmlFiles::ChildWalk walk (*document.document); walk.next();)
+                ++elements;
+        return elements;
+    }
+
     // The rules of the app's reader inside the document element, through
     // pugixml's own walk: no declaration or processing instruction, no
     // element nested deeper than 64 levels, none with more than 64
@@ -266,9 +276,7 @@ namespace
             appLoad (st, command);
         appTimes()["load"] = meanSeconds (s, start);
 
-        std::size_t elements = 0;
-        if (const auto document = XmlFiles::readDocumentFile (st.appFile))
-            elements = (std::size_t) std::distance (document.document->root().begin(), document.document->root().end());
+        const auto elements = elementsOf (st.appFile);
         s.counters["elements"] = (double) elements;
     }
 
@@ -374,9 +382,7 @@ namespace
         }
         const auto seconds = meanSeconds (s, start);
 
-        std::size_t elements = 0;
-        if (const auto document = XmlFiles::readDocumentFile (st.appFile))
-            elements = (std::size_t) std::distance (document.document->root().begin(), document.document->root().end());
+        const auto elements = elementsOf (st.appFile);
         s.counters["elements"] = (double) elements;
         s.counters["ns/element"] = elements > 0 ? seconds * 1.0e9 / (double) elements : 0.0;
 

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // As a curve file is read: its bytes' encoding recognised, then parsed.
-    const auto parsed = XmlFiles::toReadResult (XmlFiles::parseDocumentBytes (std::string (reinterpret_cast<const char*> (data), size)));
+    juce::MemoryInputStream bytes (data, size, false);
+    const auto parsed = XmlFiles::toReadResult (XmlFiles::readDocumentStream (bytes));
     if (parsed.document != nullptr)
     {
         applyCurveDocument (*editor, *parsed.document);

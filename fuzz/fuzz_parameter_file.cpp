@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // As a file is read: the bytes' encoding is recognised, then the checks.
-    const auto parsed = XmlFiles::parseDocumentBytes (std::string (reinterpret_cast<const char*> (data), size));
+    juce::MemoryInputStream bytes (data, size, false);
+    const auto parsed = XmlFiles::readDocumentStream (bytes);
     if (parsed.document == nullptr)
         return 0;
 

@@ -28,12 +28,14 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto parsed = XmlFiles::toReadResult (XmlFiles::parseDocumentBytes (std::string (reinterpret_cast<const char*> (data), size)));
+    juce::MemoryInputStream bytes (data, size, false);
+    const auto parsed = XmlFiles::toReadResult (XmlFiles::readDocumentStream (bytes));
     if (parsed.document == nullptr)
         return 0;
 
     const auto written = render (*parsed.document);
-    const auto second = XmlFiles::parseDocumentText (written);
+    juce::MemoryInputStream writtenBytes (written.toRawUTF8(), written.getNumBytesAsUTF8(), false);
+    const auto second = XmlFiles::toReadResult (XmlFiles::readDocumentStream (writtenBytes));
     if (second.document == nullptr)
         fail ("a written document does not read back", second.error);
 

@@ -519,20 +519,6 @@ std::unique_ptr<juce::XmlElement> Document::toXmlElement (juce::String& error)
 
 namespace
 {
-    // Text followed by a terminating zero.
-    juce::MemoryBlock withZero (const void* data, std::size_t size)
-    {
-        juce::MemoryBlock text (data, size);
-        text.append ("", 1);
-        return text;
-    }
-
-    DocumentResult parseUtf8 (juce::MemoryBlock text)
-    {
-        const auto characters = checkCharacters ({ static_cast<const char*> (text.getData()), text.getSize() - 1 });
-        return DocumentReader::parse (std::move (text), characters);
-    }
-
     // A file's bytes, followed by a zero byte: the encoding recognised
     // (UTF-16 with a byte order mark, UTF-8 with or without one, else
     // Windows-1252), then parsed.
@@ -540,55 +526,35 @@ namespace
     {
         const auto* const data = static_cast<const unsigned char*> (bytes.getData());
         const auto size = bytes.getSize() - 1;
+        const bool utf16 = size >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe));
 
-        // Converted by the framework, the file's bytes let go before the copy.
-        const auto converted = [&bytes]
+        if (! utf16 && size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
+            bytes.removeSection (0, 3);
+
+        auto characters = checkCharacters ({ static_cast<const char*> (bytes.getData()), bytes.getSize() - 1 });
+
+        // UTF-16, and text that is not UTF-8, are converted by the framework
+        // as it reads them (the latter as Windows-1252, unless it takes them
+        // for UTF-8); the file's bytes are let go before the copy of its text.
+        if (utf16 || ! characters.utf8)
         {
             const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize() - 1);
             bytes.reset();
-            return parseUtf8 (withZero (text.toRawUTF8(), text.getNumBytesAsUTF8()));
-        };
+            bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+            characters = checkCharacters ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
+        }
 
-        if (size >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe)))
-            return converted();
-
-        if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
-            bytes.removeSection (0, 3);
-
-        // Text that is not UTF-8 is read as the framework reads it, as
-        // Windows-1252.
-        const auto characters = checkCharacters ({ static_cast<const char*> (bytes.getData()), bytes.getSize() - 1 });
-        return characters.utf8 ? DocumentReader::parse (std::move (bytes), characters) : converted();
+        return DocumentReader::parse (std::move (bytes), characters);
     }
 }
 
-DocumentResult parseDocument (std::string text)
+DocumentResult readDocumentStream (juce::InputStream& in, juce::int64 maxBytes)
 {
-    return parseUtf8 (withZero (text.data(), text.size()));
-}
-
-DocumentResult parseDocumentBytes (std::string bytes)
-{
-    return parseBytes (withZero (bytes.data(), bytes.size()));
-}
-
-DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
-{
-    if (! file.existsAsFile())
-        return { nullptr, TRANS ("The file doesn't exist") };
-
-    if (file.getSize() > maxBytes)
-        return { nullptr, tooLarge() };
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return { nullptr, TRANS ("The file could not be read") };
-
-    // The size is checked again on what is actually read: the file may have
-    // grown since it was looked at. Room for the bytes and the terminating
-    // zero is made at once, and grows only for a file that grows.
+    // The size is checked on what is actually read: a file may have grown
+    // since it was looked at. Room for the bytes and the terminating zero is
+    // made at once, and grows only for a stream longer than it said.
     const auto limit = (size_t) maxBytes + 1;
-    juce::MemoryBlock bytes ((size_t) juce::jlimit<juce::int64> (4096, (juce::int64) limit, file.getSize() + 1) + 1);
+    juce::MemoryBlock bytes ((size_t) juce::jlimit<juce::int64> (4096, (juce::int64) limit, in.getTotalLength() + 1) + 1);
     size_t filled = 0;
 
     for (int numRead = 1; numRead > 0 && filled < limit; filled += (size_t) numRead)
@@ -607,6 +573,21 @@ DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
     return parseBytes (std::move (bytes));
 }
 
+DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)
+{
+    if (! file.existsAsFile())
+        return { nullptr, TRANS ("The file doesn't exist") };
+
+    if (file.getSize() > maxBytes)
+        return { nullptr, tooLarge() };
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return { nullptr, TRANS ("The file could not be read") };
+
+    return readDocumentStream (in, maxBytes);
+}
+
 ReadResult toReadResult (DocumentResult parsed)
 {
     ReadResult result;
@@ -614,11 +595,6 @@ ReadResult toReadResult (DocumentResult parsed)
     if (parsed.document != nullptr)
         result.document = parsed.document->toXmlElement (result.error);
     return result;
-}
-
-ReadResult parseDocumentText (const juce::String& text)
-{
-    return toReadResult (parseDocument (text.toStdString()));
 }
 
 ReadResult readDocument (const juce::File& file, juce::int64 maxBytes)

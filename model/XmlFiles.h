@@ -52,9 +52,6 @@ namespace XmlFiles
     public:
         Document() = default;
 
-        // The document element.
-        pugi::xml_node root() const noexcept { return element; }
-
         // The framework's tree of the document, as its own parser makes it of
         // the same text (tags, attributes in order, text runs that hold more
         // than white space, comments left out, CDATA sections), once a
@@ -112,29 +109,27 @@ namespace XmlFiles
         JUCE_DECLARE_NON_COPYABLE (ChildWalk)
     };
 
-    // A file's bytes as readDocumentFile reads them: the encoding recognised
-    // (UTF-16 with a byte order mark, UTF-8 with or without one, else
-    // Windows-1252), then parsed. Refused: text that is not valid UTF-8 or
-    // holds control characters, a document type or other declaration, a
-    // malformed or unknown reference, a processing instruction inside the
-    // elements, elements nested deeper than maxNestingDepth, an element with
-    // more than maxAttributesPerElement attributes or one attribute twice,
-    // anything but white space, comments and processing instructions around
-    // the one document element, a tree larger than maxTreeBytes, and anything
-    // else that is not well-formed (the document element's content when it
-    // is walked, see ChildWalk).
-    DocumentResult parseDocumentBytes (std::string bytes);
+    // A document read from a stream of a file's bytes, refusing more than
+    // maxBytes: the encoding recognised (UTF-16 with a byte order mark, UTF-8
+    // with or without one, else Windows-1252, as the framework reads them),
+    // then parsed. Refused: text that holds control characters or is not
+    // valid UTF-8 (overlong forms and encoded surrogates, which the framework
+    // takes for UTF-8, and a UTF-16 file's surrogates), a document type or
+    // other declaration, a malformed or unknown reference, a processing
+    // instruction inside the elements, elements nested deeper than
+    // maxNestingDepth, an element with more than maxAttributesPerElement
+    // attributes or one attribute twice, anything but white space, comments
+    // and processing instructions around the one document element, a tree
+    // larger than maxTreeBytes, and anything else that is not well-formed
+    // (the document element's content when it is walked, see ChildWalk).
+    DocumentResult readDocumentStream (juce::InputStream& in, juce::int64 maxBytes = maxDocumentBytes);
 
-    // The same for text known to be UTF-8: text that is not is refused.
-    DocumentResult parseDocument (std::string text);
-
-    // The same for a file, refusing one larger than maxBytes.
+    // The same for a file, refusing one larger than maxBytes before it is read.
     DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes);
 
     // The documents above as the framework's element trees, their content
     // checked whole.
     ReadResult toReadResult (DocumentResult parsed);
-    ReadResult parseDocumentText (const juce::String& text);
     ReadResult readDocument (const juce::File& file, juce::int64 maxBytes = maxDocumentBytes);
 
     // The layout every saved document uses: XML declaration with version 1.0

@@ -153,7 +153,8 @@ TEST (DiskFaults, ALoadOnAFullDiskKeepsTheOldSpectrumFile)
     for (int k = 0; k < 1402; ++k)
         text << "<fft1" << k << " fftValue=\"" << 7 * k << "\"/>";
     text << "</allValue>";
-    const auto document = XmlFiles::parseDocumentBytes (text.toStdString());
+    juce::MemoryInputStream bytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    const auto document = XmlFiles::readDocumentStream (bytes);
     ASSERT_TRUE (document) << document.error;
 
     MainContentComponent content;

@@ -33,10 +33,22 @@ namespace
         return s + "/>";
     }
 
+    // Bytes read as the app reads a file's.
+    XmlFiles::DocumentResult readBytes (const std::string& bytes)
+    {
+        juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+        return XmlFiles::readDocumentStream (in);
+    }
+
+    XmlFiles::ReadResult readTree (const std::string& bytes)
+    {
+        return XmlFiles::toReadResult (readBytes (bytes));
+    }
+
     struct ParseCase
     {
         const char* name;
-        juce::String text;
+        std::string bytes;
         bool accepted;
     };
 
@@ -51,12 +63,12 @@ namespace
             { "comments, CDATA and quoted markup characters",
               "<a><!-- <!DOCTYPE x> <b> --><![CDATA[<!ENTITY y>]]><c v=\"/>\" w='</a>'/></a>", true },
             { "internal entities", "<!DOCTYPE a [<!ENTITY e \"<b/>\">]><a>&e;</a>", false },
-            { "an external reference", "<!DOCTYPE a SYSTEM \"" + secret.getFullPathName() + "\"><a/>", false },
+            { "an external reference", ("<!DOCTYPE a SYSTEM \"" + secret.getFullPathName() + "\"><a/>").toStdString(), false },
             { "a lower-case declaration", "<!doctype a><a/>", false },
             { "an entity declaration anywhere", "<a><!ENTITY e \"x\"></a>", false },
-            { "64 levels", nested (64), true },
-            { "65 levels", nested (65), false },
-            { "30000 levels", nested (30000), false },
+            { "64 levels", nested (64).toStdString(), true },
+            { "65 levels", nested (65).toStdString(), false },
+            { "30000 levels", nested (30000).toStdString(), false },
             { "processing instructions and comments before the element", "<?xml version=\"1.0\"?> <!-- <? --> <?pi x?>\n<a/>", true },
             { "a processing instruction before text in an element", "<a><?x?>t</a>", false },
             { "a processing instruction in an element", "<a><b><?x y?><c/></b></a>", false },
@@ -71,8 +83,8 @@ namespace
             { "unterminated", "<a><b/>", false },
             { "no element", "just text", false },
             { "empty", "", false },
-            { "a truncated multi-byte sequence", juce::String::fromUTF8 ("<D\xc9", 3), false },
-            { "valid non-ASCII text", juce::String::fromUTF8 ("<a n=\"B\xc3\xbchne\"/>"), true },
+            { "a truncated multi-byte sequence", "<D\xc9", false },
+            { "valid non-ASCII text", "<a n=\"B\xc3\xbchne\"/>", true },
             { "no references in comments, CDATA and processing instructions",
               "<?p & ?><a><!-- a & b &#X; --><![CDATA[&bogus; &]]>&amp;</a><!-- & -->", true },
             { "a bad reference after a value that holds markup", "<a v='<!--' w='&bogus;'/>", false },
@@ -81,7 +93,7 @@ namespace
 
         for (const auto& c : cases)
         {
-            const auto result = XmlFiles::parseDocumentText (c.text);
+            const auto result = readTree (c.bytes);
             EXPECT_EQ ((bool) result, c.accepted) << c.name << ": " << result.error;
             EXPECT_EQ (result.error.isEmpty(), c.accepted) << c.name;
         }
@@ -145,7 +157,7 @@ namespace
     struct RefusalCase
     {
         const char* name;
-        juce::String text;
+        std::string bytes;
         const char* error;
     };
 
@@ -153,8 +165,7 @@ namespace
     {
         for (const auto& c : acceptedDocuments)
         {
-            const auto text = juce::String::fromUTF8 (c.text);
-            const auto result = XmlFiles::parseDocumentText (text);
+            const auto result = readTree (c.text);
             ASSERT_TRUE (result) << c.text << ": " << result.error;
             EXPECT_EQ (describeTree (*result.document), juce::String::fromUTF8 (c.tree)) << c.text;
         }
@@ -163,9 +174,11 @@ namespace
     TEST (XmlFiles, RefusesEachClassOfFaultWithItsReason)
     {
         const RefusalCase cases[] = {
-            { "invalid UTF-8", juce::String::fromUTF8 ("<a>\xc3</a>", 7), "not valid UTF-8" },
-            { "an overlong form", juce::String::fromUTF8 ("<a>\xc0\xaf</a>", 9), "not valid UTF-8" },
-            { "an encoded surrogate", juce::String::fromUTF8 ("<a>\xed\xa0\x80</a>", 10), "not valid UTF-8" },
+            // The framework takes these for UTF-8 and keeps them; UTF-16 it
+            // converts unit by unit, a surrogate to an encoded surrogate.
+            { "an overlong form", "<a>\xc0\xaf</a>", "not valid UTF-8" },
+            { "an encoded surrogate", "<a>\xed\xa0\x80</a>", "not valid UTF-8" },
+            { "a UTF-16 file with a lone surrogate", std::string ("\xff\xfe<\0a\0>\0\x00\xd8<\0/\0a\0>\0", 18), "not valid UTF-8" },
             { "a control character", "<a>\x01</a>", "not well-formed XML (a control character)" },
             { "a PI in an element", "<a><?x?></a>", "processing instruction" },
             { "a PI in text", "<a>t<?x?></a>", "processing instruction" },
@@ -179,7 +192,7 @@ namespace
             { "a reference to nothing", "<a v='&#0;'/>", "malformed character reference" },
             { "a surrogate reference", "<a>&#xDFFF;</a>", "malformed character reference" },
             { "a reference too large", "<a>&#99999999999999999999;</a>", "malformed character reference" },
-            { "65 levels", nested (65), "nested too deeply" },
+            { "65 levels", nested (65).toStdString(), "nested too deeply" },
             { "an unknown entity", "<a>&nbsp;</a>", "not well-formed XML (an unknown entity)" },
             { "an entity name in another case", "<a>&AMP;</a>", "an unknown entity" },
             { "a bare ampersand", "<a>a & b</a>", "an unterminated entity reference" },
@@ -194,28 +207,28 @@ namespace
             { "an unquoted value", "<a x=1/>", "a malformed attribute, at byte 5" },
             { "attributes run together", "<a x='1'y='2'/>", "a malformed attribute, at byte 8" },
             { "a repeated attribute", "<a x='1' x='2'/>", "twice" },
-            { "too many attributes", withAttributes (65), "too many attributes" },
+            { "too many attributes", withAttributes (65).toStdString(), "too many attributes" },
             { "a space after '<'", "< a/>", "a '<' that starts no markup" },
             { "a second document element", "<a/><b/>", "after the document element" },
             { "text after the document element", "<a/>x", "after the document element" },
             { "text before the document element", "x<a/>", "text before the document element" },
             { "nothing", "", "no document element" },
             { "only a comment", "<!-- -->", "no document element" },
-            { "a repeated attribute before deep nesting", "<a><b x='1' x='2'/>" + nested (70) + "</a>", "twice" },
-            { "deep nesting before the document element's repeated attribute", "<a x='1' x='2'>" + nested (70) + "</a>", "nested too deeply" },
+            { "a repeated attribute before deep nesting", ("<a><b x='1' x='2'/>" + nested (70) + "</a>").toStdString(), "twice" },
+            { "deep nesting before the document element's repeated attribute", ("<a x='1' x='2'>" + nested (70) + "</a>").toStdString(), "nested too deeply" },
         };
 
         const auto file = juce::File::createTempFile ("refusal");
 
         for (const auto& c : cases)
         {
-            const auto result = XmlFiles::parseDocumentText (c.text);
+            const auto result = readTree (c.bytes);
             EXPECT_FALSE (result) << c.name;
             EXPECT_THAT (result.error.toStdString(), ::testing::HasSubstr (c.error)) << c.name;
 
             // Read from a file as the parameter load reads it, the content
             // checked by the load's walk over the children: the same refusal.
-            ASSERT_TRUE (file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+            ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
             const auto whole = XmlFiles::readDocument (file);
             auto walked = XmlFiles::readDocumentFile (file);
             auto walkError = walked.error;
@@ -234,23 +247,29 @@ namespace
     }
 
     // The character check reads long runs of text many bytes at a time: a
-    // fault or a reference is found at every place in such a run, whatever
-    // its position within the run or after it.
+    // fault, a byte that makes the text not UTF-8 (the whole text then read
+    // as Windows-1252, as the framework reads it) or a reference is found at
+    // every place in such a run, whatever its position within the run or
+    // after it.
     TEST (XmlFiles, FindsAFaultOrAReferenceAnywhereInALongText)
     {
         struct Insert
         {
             const char* name;
             std::string bytes;
-            const char* error;   // null: accepted, the reference decoded
+            const char* error;   // null: accepted, read as `read`
+            const char* read = nullptr;
         };
 
         const Insert inserts[] = {
             { "a control character", "\x01", "a control character" },
             { "a DEL-less escape byte", "\x1b", "a control character" },
-            { "a stray continuation byte", "\x80", "not valid UTF-8" },
-            { "a byte never in UTF-8", "\xff", "not valid UTF-8" },
-            { "a reference", "&amp;", nullptr },
+            { "a stray continuation byte", "\x80", nullptr, "\xe2\x82\xac" },
+            { "a byte never in UTF-8", "\xff", nullptr, "\xc3\xbf" },
+            { "a truncated sequence", "\xe2\x82", nullptr, "\xc3\xa2\xe2\x80\x9a" },
+            { "an overlong form", "\xc0\xaf", "not valid UTF-8" },
+            { "a valid sequence", "\xc3\xbc", nullptr, "\xc3\xbc" },
+            { "a reference", "&amp;", nullptr, "&" },
         };
 
         const std::string filler (200, 'x');
@@ -260,7 +279,7 @@ namespace
             for (size_t at = 0; at <= filler.size(); ++at)
             {
                 const auto text = "<a>" + filler.substr (0, at) + insert.bytes + filler.substr (at) + "</a>";
-                const auto result = XmlFiles::parseDocument (text);
+                const auto result = readBytes (text);
 
                 if (insert.error != nullptr)
                 {
@@ -272,7 +291,7 @@ namespace
                 ASSERT_TRUE (result) << insert.name << " at " << at << ": " << result.error;
                 juce::String error;
                 EXPECT_EQ (result.document->toXmlElement (error)->getAllSubText().toStdString(),
-                           filler.substr (0, at) + "&" + filler.substr (at)) << at;
+                           filler.substr (0, at) + insert.read + filler.substr (at)) << insert.name << " at " << at;
             }
         }
     }
@@ -283,12 +302,12 @@ namespace
     {
         const std::string text = "<?xml version=\"1.0\"?><!-- c --><a x=\"1&amp;2\" y='\xc3\xbc'><b/>t&#65;\xe2\x82\xac<![CDATA[c]]><!--k--></a>\n";
         const auto complete = text.find ("</a>") + 4;
-        const auto whole = XmlFiles::toReadResult (XmlFiles::parseDocument (text));
+        const auto whole = readTree (text);
         ASSERT_TRUE (whole) << whole.error;
 
         for (size_t length = 0; length <= text.size(); ++length)
         {
-            const auto result = XmlFiles::toReadResult (XmlFiles::parseDocument (text.substr (0, length)));
+            const auto result = readTree (text.substr (0, length));
             EXPECT_EQ ((bool) result, length >= complete) << length << ": " << result.error;
             EXPECT_EQ (result.error.isEmpty(), length >= complete) << length;
             if (result)
@@ -299,7 +318,7 @@ namespace
     // Our tree against the framework parser's for the same text.
     void expectSameTreeAsTheFramework (const juce::String& text, const juce::String& what)
     {
-        const auto ours = XmlFiles::parseDocumentText (text);
+        const auto ours = readTree (text.toStdString());
         ASSERT_TRUE (ours) << what << ": " << ours.error;
 
         juce::XmlDocument parser (text);
@@ -329,21 +348,27 @@ namespace
         expectSameTreeAsTheFramework (document.toString (XmlFiles::documentFormat()), "a written document");
     }
 
-    // The document the parameter load walks: pugixml's nodes, values decoded.
+    // The document as the parameter load walks it: the element children in
+    // order, pugixml's nodes, values decoded.
     TEST (XmlFiles, DocumentsGiveTheirElementsInOrder)
     {
-        const auto result = XmlFiles::parseDocument ("<r><a x='1' y='&lt;&#x42;'/>t&amp;<!-- c -->u<b/></r>");
+        const auto result = readBytes ("<r><a x='1' y='&lt;&#x42;'/>t&amp;<!-- c -->u<b><c/></b></r>");
         ASSERT_TRUE (result) << result.error;
-        const auto root = result.document->root();
-        EXPECT_STREQ (root.name(), "r");
 
         std::vector<std::string> seen;
-        for (auto c = root.first_child(); c; c = c.next_sibling())
-            seen.emplace_back (c.type() == pugi::node_element ? c.name() : "'" + std::string (c.value()) + "'");
-        EXPECT_EQ (seen, (std::vector<std::string> { "a", "'t&'", "'u'", "b" }));
+        pugi::xml_node a;
+        XmlFiles::ChildWalk walk (*result.document);
+        while (walk.next())
+        {
+            if (seen.empty())
+                a = walk.child();
+            seen.emplace_back (walk.child().name());
+        }
+        EXPECT_FALSE (walk.failed()) << walk.error();
+        EXPECT_EQ (seen, (std::vector<std::string> { "a", "b" }));
 
-        EXPECT_STREQ (root.child ("a").attribute ("y").value(), "<B");
-        EXPECT_FALSE (root.child ("a").attribute ("z"));
+        EXPECT_STREQ (a.attribute ("y").value(), "<B");
+        EXPECT_FALSE (a.attribute ("z"));
     }
 
     TEST (XmlFiles, ReadsFilesWithinTheSizeLimit)
@@ -366,10 +391,14 @@ namespace
         EXPECT_EQ (XmlFiles::readDocument (file, 10).error, "The file is too large");
 
         // A UTF-16 file with its byte order mark is converted, a file that is
-        // not UTF-8 read as Windows-1252, a NUL byte refused.
+        // not UTF-8 (a byte no sequence starts with, a truncated sequence)
+        // read as Windows-1252, where a byte that names no character is a
+        // control character; a NUL byte refused.
         const struct { const char* bytes; size_t size; const char* value; } encodings[] = {
             { "\xff\xfe<\0a\0 \0v\0=\0'\0\xfc\0'\0/\0>\0", 22, "\xc3\xbc" },
             { "<a v='\xfc'/>", 11, "\xc3\xbc" },
+            { "<a v='\xc3'/>", 11, "\xc3\x83" },
+            { "<a v='\xf4\x90\x80\x80'/>", 14, nullptr },
             { "\xef\xbb\xbf<a v='\xc3\xbc'/>", 14, "\xc3\xbc" },
             { "\xef\xbb\xbf<a v='\xfc'/>", 13, "\xc3\xbc" },
             { "<a v='1'/>\0<b/>", 15, nullptr },
@@ -381,7 +410,7 @@ namespace
         {
             ASSERT_TRUE (file.replaceWithData (e.bytes, e.size));
             const auto read = XmlFiles::readDocument (file);
-            EXPECT_EQ ((bool) read, e.value != nullptr) << e.bytes;
+            EXPECT_EQ ((bool) read, e.value != nullptr) << juce::String (e.bytes).toStdString() << ": " << read.error;
             if (read && e.value != nullptr)
                 EXPECT_EQ (read.document->getStringAttribute ("v"), juce::String::fromUTF8 (e.value));
         }

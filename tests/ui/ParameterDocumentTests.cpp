@@ -27,7 +27,8 @@ namespace
     // read, checked in the walk that collects it, applied.
     void loadDocument (const juce::String& text, ParameterLoad::LoadTarget& target, Command& command)
     {
-        const auto parsed = XmlFiles::parseDocumentBytes (text.toStdString());
+        juce::MemoryInputStream bytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+        const auto parsed = XmlFiles::readDocumentStream (bytes);
         ASSERT_TRUE (parsed) << parsed.error;
         const auto loaded = load (*parsed.document, target, command);
         EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
