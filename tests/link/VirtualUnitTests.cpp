@@ -90,12 +90,13 @@ namespace
             return true;
         }
 
-        // Sends the signal and waits up to two seconds; returns the exit code,
+        // Sends the signal and waits up to five seconds (under ThreadSanitizer
+        // on a loaded machine it once took over two); returns the exit code,
         // or -1 if it did not exit by itself.
         int stop (int signal)
         {
             ::kill (pid, signal);
-            for (int i = 0; i < 200; ++i)
+            for (int i = 0; i < 500; ++i)
             {
                 if (! running())
                     return WIFEXITED (exitStatus) ? WEXITSTATUS (exitStatus) : -1;
