@@ -531,7 +531,8 @@ namespace
         if (! utf16 && size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
             bytes.removeSection (0, 3);
 
-        auto characters = checkCharacters ({ static_cast<const char*> (bytes.getData()), bytes.getSize() - 1 });
+        auto characters = utf16 ? CharacterCheck { {}, false, false }
+                                : checkCharacters ({ static_cast<const char*> (bytes.getData()), bytes.getSize() - 1 });
 
         // UTF-16, and text that is not UTF-8, are converted by the framework
         // as it reads them (the latter as Windows-1252, unless it takes them
