@@ -33,6 +33,13 @@ bool PendingReports::add (UnitReport report, std::uint64_t selectionStamp)
     return true;
 }
 
+void PendingReports::markLost (std::uint64_t selectionStamp)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    streamPieceLostAtEnd = true;
+    streamPieceLostStamp = selectionStamp;
+}
+
 std::vector<PendingReports::Entry> PendingReports::take (std::size_t maxCount)
 {
     const std::lock_guard<std::mutex> guard (lock);

@@ -28,6 +28,11 @@ public:
     // False when the report was dropped because the queue is full.
     bool add (UnitReport report, std::uint64_t selectionStamp = 0);
 
+    // Datagrams that never reached the queue were lost (the system dropped
+    // them): the next entry says so, as for a dropped stream piece, since
+    // any of them may have been one.
+    void markLost (std::uint64_t selectionStamp);
+
     // Up to maxCount of the oldest waiting entries, then the level report
     // once nothing else waits.
     std::vector<Entry> take (std::size_t maxCount);

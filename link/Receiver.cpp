@@ -5,6 +5,7 @@
 #include "link/Globals.h"
 
 #include <algorithm>
+#include <utility>
 
 float Receiver::recieve_va_old[2 * Reports::levelsPerGroup];
 
@@ -20,6 +21,7 @@ public:
     {
         constexpr int bufferSize = 65536;
         juce::HeapBlock<char> buffer (bufferSize);
+        std::uint32_t dropped = 0;
 
         while (! threadShouldExit())
         {
@@ -31,7 +33,12 @@ public:
 
             juce::String senderAddress;
             int senderPort = 0;
-            const auto bytesRead = DatagramRead::read (socket, buffer.getData(), bufferSize, senderAddress, senderPort);
+            auto droppedNow = dropped;
+            const auto bytesRead = DatagramRead::read (socket, buffer.getData(), bufferSize, senderAddress, senderPort, &droppedNow);
+
+            if (droppedNow != std::exchange (dropped, droppedNow))
+                receiver.datagramsDropped();
+
             if (bytesRead > 0)
                 receiver.receiveDatagram (buffer.getData(), (std::size_t) bytesRead, senderAddress);
         }
@@ -78,6 +85,9 @@ bool Receiver::bindReportPort()
 
     if (! socket.bindToPort (reportPort))
         return false;
+
+    // A unit sends a selection's blocks, a megabyte and more, in bursts.
+    DatagramRead::prepareForBursts (socket, 4 * 1024 * 1024);
 
     readingThread = std::make_unique<ReadingThread> (*this, socket);
     bound = readingThread->startThread();
@@ -154,6 +164,16 @@ void Receiver::receiveDatagram (const void* data, std::size_t size, const juce::
 
     if (queued)
         triggerAsyncUpdate();
+}
+
+void Receiver::datagramsDropped()
+{
+    const auto unit = sendCommand.getSelectedUnit();
+    if (unit.isNone())
+        return;
+
+    pending.markLost (unit.stamp);
+    triggerAsyncUpdate();
 }
 
 void Receiver::handleAsyncUpdate()

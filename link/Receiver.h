@@ -44,6 +44,11 @@ public:
     // tests and the fuzzer may too.
     void receiveDatagram (const void* data, std::size_t size, const juce::String& senderAddress);
 
+    // The system dropped datagrams before the next one (its receive buffer
+    // was full): whatever they held is lost to the selected unit, as a
+    // piece lost from the data stream is.
+    void datagramsDropped();
+
     // Handles what the queue holds now (the message thread does this on its own).
     void handlePendingReports();
 

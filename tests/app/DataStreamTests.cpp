@@ -551,3 +551,49 @@ TEST_F (BlocksThroughTheReceiver, TheWindowTellsTheUserOfALostMeasurement)
         "The measurement of point 2 did not arrive whole (the network lost part of it): measure point 2 again."));
     waitFftEvent.reset();
 }
+
+// The system's receive buffer overflowed: what it dropped may have been a
+// piece of the block in flight, or a report that reads a block ("LK" right
+// after the compressor block). Either way the block's readers leave its file
+// alone and the user is told to select the unit again.
+TEST_F (BlocksThroughTheReceiver, DatagramsTheSystemDroppedAreALossOfTheBlockInFlightOrOfWhatCameNext)
+{
+    const auto compressor = pattern ((std::size_t) CacheFiles::lmtBytes, 70);
+    const auto settings = pattern (56, 71);
+
+    struct Case { const char* name; bool dropInsideTheBlock; const char* told; };
+    const Case cases[] = {
+        { "inside the settings block", true,
+          "The unit's settings did not arrive whole (the network lost part of it): select the unit again." },
+        { "after the compressor block", false,
+          "Data from the unit did not arrive whole (the network lost part of it): select the unit again." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Alerts alerts;
+        Receiver receiver;
+        receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
+
+        receive (receiver, { blob (words ({ DataStream::lmtWord })) });
+        receive (receiver, { blob (compressor) });
+        receive (receiver, { blob (words ({ 85 })) });
+        receive (receiver, { blob (words ({ DataStream::regWord })) });
+        receive (receiver, { blob ({ settings.begin(), settings.begin() + 28 }) });
+        if (c.dropInsideTheBlock)
+            receiver.datagramsDropped();
+        receive (receiver, { blob ({ settings.begin() + 28, settings.end() }) });
+        receive (receiver, { blob (words ({ 85 })) });
+        if (! c.dropInsideTheBlock)
+            receiver.datagramsDropped();
+        receiver.handlePendingReports();
+
+        // Whole before the drop, the compressor block still counts when the
+        // loss is known to be the settings block's.
+        const auto& ledger = receiver.getDataStream().getLedger();
+        EXPECT_FALSE (ledger.isFresh (DataStream::regWord));
+        EXPECT_EQ (ledger.isFresh (DataStream::lmtWord), c.dropInsideTheBlock);
+        EXPECT_EQ (alerts.messages(), juce::StringArray (c.told));
+    }
+}

@@ -39,3 +39,38 @@ TEST (DatagramRead, AClosedSocketIsAnError)
     int senderPort = 0;
     EXPECT_EQ (DatagramRead::read (socket, buffer, 16, sender, senderPort), -1);
 }
+
+#if JUCE_LINUX
+// A burst that overruns the receive buffer: what was queued reads as before,
+// and the first datagram that arrives after the drops carries their count.
+TEST (DatagramRead, DatagramsDroppedForAFullBufferAreCountedOnTheNextOneRead)
+{
+    juce::DatagramSocket socket (false);
+    ASSERT_TRUE (socket.bindToPort (0, "127.0.0.1"));
+    DatagramRead::prepareForBursts (socket, 4096);   // the system's least
+    juce::DatagramSocket from (false);
+    ASSERT_TRUE (from.bindToPort (0, "127.0.0.1"));
+
+    const std::string piece (1000, 'p');
+    constexpr int burst = 200;
+    for (int i = 0; i < burst; ++i)
+        from.write ("127.0.0.1", socket.getBoundPort(), piece.data(), (int) piece.size());
+
+    char buffer[1024];
+    juce::String sender;
+    int senderPort = 0;
+    std::uint32_t dropped = 0;
+    int queued = 0;
+    while (DatagramRead::read (socket, buffer, sizeof (buffer), sender, senderPort, &dropped) > 0)
+        ++queued;
+
+    ASSERT_GT (queued, 0);
+    ASSERT_LT (queued, burst) << "the buffer held the whole burst";
+    EXPECT_EQ (dropped, 0u) << "what was queued arrived before any drop";
+
+    from.write ("127.0.0.1", socket.getBoundPort(), "after", 5);
+    ASSERT_EQ (socket.waitUntilReady (true, 2000), 1);
+    EXPECT_EQ (DatagramRead::read (socket, buffer, sizeof (buffer), sender, senderPort, &dropped), 5);
+    EXPECT_EQ (dropped, (std::uint32_t) (burst - queued));
+}
+#endif
