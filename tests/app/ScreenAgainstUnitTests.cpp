@@ -633,7 +633,7 @@ namespace
         }
 
         // Where VELD72 told the user to select the unit again, the user does.
-        void reselectIfTold()
+        bool reselectIfTold()
         {
             for (; toldSeen < told.size(); ++toldSeen)
             {
@@ -642,11 +642,12 @@ namespace
                     toldSinceSelection = true;
             }
 
-            if (toldSinceSelection && window().getTop().getSelectedUnit() == selected())
-            {
-                runUntil ([this] { return acceptsClicks (window()); }, 3000);
-                select (selected());
-            }
+            if (! toldSinceSelection || window().getTop().getSelectedUnit() != selected())
+                return false;
+
+            runUntil ([this] { return acceptsClicks (window()); }, 3000);
+            select (selected());
+            return true;
         }
 
         // No more losses; what is under way ends; a selection where the
@@ -658,9 +659,14 @@ namespace
                 u->request ("drop-pieces 0");
             runUntil ([this] { return acceptsClicks (window()); }, 5000);
             pump (150);
-            reselectIfTold();
-            runUntil ([this] { return acceptsClicks (window()); }, 5000);
-            pump (150);
+
+            // On a busy machine the selection's own blocks may be told lost
+            // too (datagrams the system dropped): the user selects again.
+            for (int again = 0; again < 4 && reselectIfTold(); ++again)
+            {
+                runUntil ([this] { return acceptsClicks (window()); }, 5000);
+                pump (150);
+            }
         }
 
         //======================================================================
@@ -1189,6 +1195,32 @@ namespace
         return n != nullptr && std::atoi (n) > 0 ? std::atoi (n) : defaultSteps;
     }
 
+    // Datagrams the kernel dropped in this network namespace because a
+    // socket's receive buffer was full (-1 where it does not say).
+    long udpReceiveBufferErrors()
+    {
+        std::ifstream snmp ("/proc/net/snmp");
+        std::string header, values;
+        for (std::string line; std::getline (snmp, line);)
+        {
+            if (line.rfind ("Udp:", 0) != 0)
+                continue;
+            if (header.empty())
+                header = line;
+            else
+            {
+                values = line;
+                break;
+            }
+        }
+
+        std::istringstream names (header), numbers (values);
+        for (std::string name, number; names >> name && numbers >> number;)
+            if (name == "RcvbufErrors")
+                return std::atol (number.c_str());
+        return -1;
+    }
+
     class ScreenAgainstUnit : public ::testing::TestWithParam<int> {};
 }
 
@@ -1207,11 +1239,13 @@ TEST_P (ScreenAgainstUnit, TheWindowShowsWhatTheUnitHoldsAndSendsOnlyWhatTheUser
     for (const auto seed : toRun)
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto droppedBefore = udpReceiveBufferErrors();
         ScreenCheck check (seed, stepsASeed());
         const auto findings = check.run();
         std::cout << "seed " << seed << ": " << stepsASeed() << " steps in "
                   << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms, "
-                  << findings.size() << " findings" << std::endl;
+                  << findings.size() << " findings, "
+                  << udpReceiveBufferErrors() - droppedBefore << " datagrams dropped by a full receive buffer" << std::endl;
 
         if (! findings.empty())
         {
