@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -428,17 +429,29 @@ namespace
                 return;
             }
             log (what + " " + std::to_string (id));
-            juce::MessageManager::callAsync ([&box, id] { box.setSelectedId (id); });
+            std::function<void()> action;
             for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
                 if (it.getItem().itemID == id && it.getItem().action != nullptr)
-                    juce::MessageManager::callAsync (it.getItem().action);
+                    action = it.getItem().action;
+
+            // What the user chose is recorded in the same turn of the message
+            // loop, before a report still on its way can put the unit's value
+            // on the box.
+            juce::MessageManager::callAsync ([this, &box, id, action, keys]
+            {
+                box.setSelectedId (id);
+                if (action)
+                    action();
+                for (const auto& k : keys)
+                    userSet (k);
+            });
             pump (5);
-            for (const auto& k : keys)
-                userSet (k);
         }
 
         // Types into a label: opens its editor, types, presses return.
-        void type (juce::Label& label, const juce::String& typed, const std::string& what)
+        // The value typed is recorded as the user's (under key, if given)
+        // before a report still on its way can put the unit's on the control.
+        void type (juce::Label& label, const juce::String& typed, const std::string& what, const std::string& key = {})
         {
             if (! reachable (label))
             {
@@ -452,6 +465,8 @@ namespace
                 editor->setText (typed, false);
                 label.hideEditor (false);
             }
+            if (! key.empty())
+                userSet (key);
             pump (10);
         }
 
@@ -589,7 +604,22 @@ namespace
         {
             if (selected() != 0)
                 if (const auto d = selectedUnit().state())
+                {
                     stepStart = d->received;
+                    stepStarts.push_back ({ stepLog.size(), selected(), stepStart });
+                }
+        }
+
+        // The step the selected unit's command number `at` came in (as far
+        // as the steps' starts tell), for a finding to point at.
+        std::string stepOf (int slot, std::uint64_t at) const
+        {
+            const StepStart* last = nullptr;
+            for (const auto& s : stepStarts)
+                if (s.slot == slot && s.received <= at)
+                    last = &s;
+            return last == nullptr ? std::string ("before the first step")
+                                   : "at or after step " + std::to_string (last->logIndex);
         }
 
         void userSet (const std::string& key)
@@ -761,7 +791,8 @@ namespace
                     const auto& values = allowed[slot][key];
                     if (std::none_of (values.begin(), values.end(), [value, at] (const Allowed& a) { return a.from <= at && same (a.value, value); }))
                         findings.push_back ("unit " + std::to_string (slot) + " received " + command + " (" + key + " "
-                                            + text (value) + "), a value neither set by the user on it nor reported by it");
+                                            + text (value) + "), a value neither set by the user on it nor reported by it ("
+                                            + stepOf (slot, at) + ")");
                 }
             }
         }
@@ -933,8 +964,7 @@ namespace
             const int position = uniform (CompressorSettings::minPosition (param) + (CompressorSettings::maxPosition (param) - CompressorSettings::minPosition (param)) / 6,
                                           CompressorSettings::maxPosition (param));
             type (window().getBottomSave().getValueLabel (param), CompressorSettings::displayText (param, position),
-                  "type compressor value " + std::to_string (p));
-            userSet (lmKey (BottomSaveComponent::lmtNum, p));
+                  "type compressor value " + std::to_string (p), lmKey (BottomSaveComponent::lmtNum, p));
         }
 
         void chooseCompressorBand()
@@ -1146,6 +1176,8 @@ namespace
 
         std::map<int, std::map<std::string, std::vector<Allowed>>> allowed;
         std::uint64_t stepStart = 0;
+        struct StepStart { size_t logIndex; int slot; std::uint64_t received; };
+        std::vector<StepStart> stepStarts;
         std::map<int, std::set<std::string>> names;
 
         std::vector<std::string> script;
