@@ -85,6 +85,11 @@ std::vector<NetworkInterfaces::Ipv4Address> NetworkInterfaces::broadcastCapable(
 
 #else
 
+bool NetworkInterfaces::takesBroadcasts (unsigned int f) noexcept
+{
+    return (f & IFF_UP) != 0 && (f & IFF_BROADCAST) != 0 && (f & IFF_LOOPBACK) == 0 && (f & IFF_POINTOPOINT) == 0;
+}
+
 std::vector<NetworkInterfaces::Ipv4Address> NetworkInterfaces::broadcastCapable()
 {
     std::vector<Ipv4Address> found;
@@ -95,9 +100,8 @@ std::vector<NetworkInterfaces::Ipv4Address> NetworkInterfaces::broadcastCapable(
 
     for (auto* ifa = list; ifa != nullptr; ifa = ifa->ifa_next)
     {
-        const auto f = ifa->ifa_flags;
         if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_INET || ifa->ifa_netmask == nullptr
-            || (f & IFF_UP) == 0 || (f & IFF_BROADCAST) == 0 || (f & IFF_LOOPBACK) != 0 || (f & IFF_POINTOPOINT) != 0)
+            || ! takesBroadcasts (ifa->ifa_flags))
             continue;
 
         found.push_back ({ hostOrder (ifa->ifa_addr), hostOrder (ifa->ifa_netmask), hostOrder (ifa->ifa_broadaddr) });

@@ -22,6 +22,12 @@ namespace NetworkInterfaces
     // address.
     std::vector<Ipv4Address> broadcastCapable();
 
+   #if ! JUCE_WINDOWS
+    // The rule for one interface, from its flags as getifaddrs gives them
+    // (IFF_*): up, able to broadcast, neither loopback nor point-to-point.
+    bool takesBroadcasts (unsigned int interfaceFlags) noexcept;
+   #endif
+
     // Dotted-decimal text of an address in host byte order.
     juce::String toText (juce::uint32 address);
 

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if ! defined (_WIN32)
+ #include <net/if.h>
+#endif
+
 namespace
 {
     bool inPrivateNetwork()
@@ -48,6 +52,24 @@ TEST (NetworkInterfaces, LoopbackIsNeverListed)
 }
 
 #if ! defined (_WIN32)
+// Every flag of the rule counts on its own: Linux offers no interface that
+// is neither broadcast-capable nor loopback nor point-to-point to make in a
+// test, so the rule is checked on the flags themselves.
+TEST (NetworkInterfaces, AnInterfaceTakesBroadcastsOnlyWhenUpBroadcastCapableAndNeitherLoopbackNorPointToPoint)
+{
+    const unsigned ethernet = IFF_UP | IFF_BROADCAST | IFF_RUNNING | IFF_MULTICAST;
+    const struct { const char* what; unsigned flags; bool takes; } cases[] = {
+        { "Ethernet",                 ethernet,                      true },
+        { "down",                     ethernet & ~(unsigned) IFF_UP, false },
+        { "no broadcast",             IFF_UP | IFF_RUNNING | IFF_NOARP, false },
+        { "loopback",                 ethernet | IFF_LOOPBACK,       false },
+        { "point-to-point",           ethernet | IFF_POINTOPOINT,    false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (NetworkInterfaces::takesBroadcasts (c.flags), c.takes) << c.what;
+}
+
 // Made here with ip(8), in the test's own network namespace: a virtual
 // Ethernet pair (broadcast-capable) and a tun device with a peer address
 // (point-to-point, where the system's "broadcast" address is the peer's).
