@@ -65,6 +65,22 @@ void DatagramRead::prepareForBursts (juce::DatagramSocket& socket, int receiveBu
    #endif
 }
 
+void DatagramRead::wakeReader (juce::DatagramSocket& socket)
+{
+    const auto handle = socket.getRawSocketHandle();
+    if (handle < 0)
+        return;
+
+    // On a socket that is not connected the call reports an error, and still
+    // wakes a thread waiting on it where the system can (Linux); elsewhere the
+    // waiting thread sees its own exit flag at the end of its wait.
+   #if JUCE_WINDOWS
+    ::shutdown ((SOCKET) handle, SD_BOTH);
+   #else
+    ::shutdown (handle, SHUT_RDWR);
+   #endif
+}
+
 int DatagramRead::read (juce::DatagramSocket& socket, void* buffer, int maxBytes, juce::String& senderAddress, int& senderPort,
                         [[maybe_unused]] std::uint32_t* droppedSoFar)
 {

@@ -24,4 +24,9 @@ namespace DatagramRead
     // a busy machine; and, where the system can (Linux), for the count of
     // datagrams dropped all the same.
     void prepareForBursts (juce::DatagramSocket& socket, int receiveBufferBytes);
+
+    // Ends another thread's wait on this socket without closing it. The
+    // socket is closed only once that thread has stopped: a descriptor closed
+    // under a read could be reused by the next socket or file opened.
+    void wakeReader (juce::DatagramSocket& socket);
 }

@@ -10,8 +10,8 @@
 float Receiver::recieve_va_old[2 * Reports::levelsPerGroup];
 
 //==============================================================================
-// Reads the report port. Its wait ends at once when the socket is shut down,
-// so the application quits without delay.
+// Reads the report port. Its wait ends at once when the socket is woken, so
+// the application quits without delay.
 class Receiver::ReadingThread : public juce::Thread
 {
 public:
@@ -69,9 +69,11 @@ Receiver::~Receiver()
     if (readingThread != nullptr)
     {
         readingThread->signalThreadShouldExit();
-        socket.shutdown();
+        DatagramRead::wakeReader (socket);
         readingThread->stopThread (2000);
     }
+
+    socket.shutdown();
 
     cancelPendingUpdate();
 }
