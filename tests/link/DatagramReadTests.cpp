@@ -3,6 +3,7 @@
 #include "link/DatagramRead.h"
 
 #include <string>
+#include <thread>
 
 TEST (DatagramRead, GivesTheSenderAndTheFirstBytesOfALongerDatagram)
 {
@@ -26,6 +27,31 @@ TEST (DatagramRead, GivesTheSenderAndTheFirstBytesOfALongerDatagram)
     EXPECT_EQ (senderPort, from.getBoundPort());
 
     EXPECT_EQ (DatagramRead::read (socket, buffer, 16, sender, senderPort), 0) << "the rest of the datagram is dropped";
+}
+
+TEST (DatagramRead, WakingTheReaderEndsItsWaitAndKeepsTheSocketOpen)
+{
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "Winsock does not end a wait on a socket that is not connected: the reader sees its exit flag at the end of its wait";
+   #endif
+    juce::DatagramSocket socket (false);
+    ASSERT_TRUE (socket.bindToPort (0, "127.0.0.1"));
+
+    juce::WaitableEvent waiting, woken;
+    std::thread reader ([&]
+    {
+        waiting.signal();
+        socket.waitUntilReady (true, 60000);
+        woken.signal();
+    });
+
+    waiting.wait (5000);
+    juce::Thread::sleep (50);
+    DatagramRead::wakeReader (socket);
+    EXPECT_TRUE (woken.wait (20000)) << "the wait of a minute was not ended";
+    reader.join();
+
+    EXPECT_GE (socket.getRawSocketHandle(), 0) << "the socket is closed only after its reader has stopped";
 }
 
 TEST (DatagramRead, AClosedSocketIsAnError)
