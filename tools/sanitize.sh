@@ -14,7 +14,11 @@ BUILD="${VELD72_SANITIZE_BUILD_DIR:-$BUILD}"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD72_SANITIZE="$FLAGS" \
       -DVELD72_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+# The ThreadSanitizer run leaves the scripts out (below): it builds the test
+# programs alone.
+TARGETS=()
+[ "$KIND" = thread ] && TARGETS=(--target veld72_test_programs)
+cmake --build "$BUILD" -j"$(nproc)" "${TARGETS[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -22,7 +26,12 @@ export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizer-suppressions/lsan.txt"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tools/sanitizer-suppressions/tsan.txt"
 cd "$BUILD"
 status=0
-ctest --output-on-failure --timeout 600 -E '^script\.' || status=1
+# Under AddressSanitizer two at a time, as in the plain run; under
+# ThreadSanitizer one at a time, since its threads run several times slower
+# and some tests hold the message thread to a bound.
+JOBS=2
+[ "$KIND" = thread ] && JOBS=1
+ctest --output-on-failure --timeout 600 -j"$JOBS" -E '^script\.' || status=1
 # The script tests start the real app under Xvfb. JUCE loads the X11 client
 # libraries at run time and unloads them at exit; their process-lifetime
 # caches then show up as leaks from an unknown module that no suppression can
@@ -31,6 +40,6 @@ ctest --output-on-failure --timeout 600 -E '^script\.' || status=1
 # scripts' window checks allow, so they run in the plain and ASan runs only;
 # the threads they would exercise run in the suite above.
 if [ "$KIND" = address ]; then
-  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure --timeout 600 -R '^script\.' || status=1
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure --timeout 600 -j2 -R '^script\.' || status=1
 fi
 exit $status
