@@ -26,12 +26,8 @@ export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizer-suppressions/lsan.txt"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tools/sanitizer-suppressions/tsan.txt"
 cd "$BUILD"
 status=0
-# Under AddressSanitizer two at a time, as in the plain run; under
-# ThreadSanitizer one at a time, since its threads run several times slower
-# and some tests hold the message thread to a bound.
-JOBS=2
-[ "$KIND" = thread ] && JOBS=1
-ctest --output-on-failure --timeout 600 -j"$JOBS" -E '^script\.' || status=1
+# Two at a time, as in the plain run: most tests wait on the unit's clock.
+ctest --output-on-failure --timeout 600 -j2 -E '^script\.' || status=1
 # The script tests start the real app under Xvfb. JUCE loads the X11 client
 # libraries at run time and unloads them at exit; their process-lifetime
 # caches then show up as leaks from an unknown module that no suppression can
