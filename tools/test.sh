@@ -2,7 +2,7 @@
 # Installs, builds and runs every test: the suite, the Debian package built
 # and checked (tools/package.sh --check), the Windows build with its
 # installer and zip checked under Wine (tools/windows-test.sh), the suite again under
-# AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer,
+# AddressSanitizer (UndefinedBehaviorSanitizer on our own code) and under ThreadSanitizer,
 # and each fuzz target for a bounded time.
 #   VELD72_FUZZ_SECONDS   seconds per fuzz target (default 30)
 #   VELD72_QUICK=1        the plain suite, the package and the Windows build only
