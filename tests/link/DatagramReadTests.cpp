@@ -32,7 +32,8 @@ TEST (DatagramRead, GivesTheSenderAndTheFirstBytesOfALongerDatagram)
 TEST (DatagramRead, WakingTheReaderEndsItsWaitAndKeepsTheSocketOpen)
 {
    #if JUCE_WINDOWS
-    GTEST_SKIP() << "Winsock does not end a wait on a socket that is not connected: the reader sees its exit flag at the end of its wait";
+    GTEST_SKIP() << "the wake is promised where a shutdown ends a wait on a socket that is not connected (POSIX); "
+                    "on Windows the reader sees its exit flag at the end of its wait";
    #endif
     juce::DatagramSocket socket (false);
     ASSERT_TRUE (socket.bindToPort (0, "127.0.0.1"));
