@@ -4,6 +4,7 @@
 # corpus and its fixed regression inputs, as many targets at once as there
 # are cores.
 #   tools/fuzz.sh [seconds-per-target] [seed]      default 60 seconds, a random seed
+#   VELD72_FUZZ_STEP=build   only builds; =run only runs what an earlier build made
 # The test command runs it with a fixed seed, so that its short run retraces a
 # prefix of what a longer run with that seed has already explored; the long
 # runs take random seeds to find new inputs.
@@ -13,8 +14,12 @@ SECONDS_PER_TARGET="${1:-60}"
 SEED="${2:-0}"
 BUILD="${VELD72_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD72_FUZZ=ON >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+STEP="${VELD72_FUZZ_STEP:-all}"
+if [ "$STEP" != run ]; then
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD72_FUZZ=ON >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)"
+fi
+[ "$STEP" = build ] && exit 0
 
 WORK=$(mktemp -d /tmp/veld72-fuzz-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite under a sanitizer.
-#   tools/sanitize.sh address     AddressSanitizer + UndefinedBehaviorSanitizer
-#   tools/sanitize.sh thread      ThreadSanitizer
+#   tools/sanitize.sh address [build|run]   AddressSanitizer + UndefinedBehaviorSanitizer
+#   tools/sanitize.sh thread [build|run]    ThreadSanitizer
+# build: only builds; run: only runs what an earlier build made; both when not given.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KIND="${1:-address}"
+STEP="${2:-all}"
+case "$STEP" in build|run|all) ;; *) echo "usage: $0 address|thread [build|run]" >&2; exit 2 ;; esac
 case "$KIND" in
   address) FLAGS="address,undefined"; BUILD="$ROOT/build-asan" ;;
   thread)  FLAGS="thread";            BUILD="$ROOT/build-tsan" ;;
@@ -12,13 +15,16 @@ case "$KIND" in
 esac
 BUILD="${VELD72_SANITIZE_BUILD_DIR:-$BUILD}"
 
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD72_SANITIZE="$FLAGS" \
-      -DVELD72_BUILD_BENCHMARKS=OFF >/dev/null
-# The ThreadSanitizer run leaves the scripts out (below): it builds the test
-# programs alone.
-TARGETS=()
-[ "$KIND" = thread ] && TARGETS=(--target veld72_test_programs)
-cmake --build "$BUILD" -j"$(nproc)" "${TARGETS[@]}"
+if [ "$STEP" != run ]; then
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD72_SANITIZE="$FLAGS" \
+        -DVELD72_BUILD_BENCHMARKS=OFF >/dev/null
+  # The ThreadSanitizer run leaves the scripts out (below): it builds the test
+  # programs alone.
+  TARGETS=()
+  [ "$KIND" = thread ] && TARGETS=(--target veld72_test_programs)
+  cmake --build "$BUILD" -j"$(nproc)" "${TARGETS[@]}"
+fi
+[ "$STEP" = build ] && exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

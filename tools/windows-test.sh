@@ -18,13 +18,14 @@
 # run, so no datagram leaves the machine and no Windows program sees a
 # user's files. Needs root for the namespace.
 #   VELD72_WINDOWS_BUILD_DIR   instead of build-windows
+#   VELD72_WINDOWS_BUILT=1     the programs, installer and zip are built already
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELD72_WINDOWS_BUILD_DIR:-$ROOT/build-windows}"
 APP_BUILD="$BUILD/app"
 
 if [ "${VELD72_WINDOWS_IN_NETNS:-}" != 1 ]; then
-  bash "$ROOT/tools/windows.sh" --package
+  [ "${VELD72_WINDOWS_BUILT:-0}" = 1 ] || bash "$ROOT/tools/windows.sh" --package
   unshare -n true 2>/dev/null || { echo "windows-test: needs a private network namespace (unshare -n): run as root"; exit 1; }
   exec env VELD72_WINDOWS_IN_NETNS=1 unshare -n bash "$0" "$@"
 fi

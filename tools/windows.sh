@@ -8,14 +8,16 @@
 # Installs what it needs (MinGW-w64, Wine, NSIS; a deb-src entry for
 # bookworm when none is there), then builds libpng, libjpeg-turbo and pugixml
 # from Debian's source packages and GoogleTest from /usr/src/googletest into
-# build-windows/deps, once: a later run finds them there.
+# a folder of their own outside the build folder, once per version of them
+# and of the compiler: a later run, or another checkout, finds them there.
 # --package also makes the installer and the portable zip (CPack's NSIS and
 # ZIP generators) in build-windows/app.
 #   VELD72_WINDOWS_BUILD_DIR   instead of build-windows
+#   VELD72_WINDOWS_DEPS_DIR    instead of ~/.cache/veld72/windows-deps
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELD72_WINDOWS_BUILD_DIR:-$ROOT/build-windows}"
-DEPS="$BUILD/deps"
+DEPS="${VELD72_WINDOWS_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/veld72/windows-deps}"
 APP_BUILD="$BUILD/app"
 TOOLCHAIN="$ROOT/cmake/MinGW-w64.cmake"
 JOBS="${VELD72_JOBS:-$(nproc)}"
@@ -101,8 +103,12 @@ build_deps() {
 }
 
 install_packages
-mkdir -p "$BUILD"
+mkdir -p "$BUILD" "$(dirname "$DEPS")"
+# One build of the libraries at a time, whichever checkout asks.
+exec 9>"$DEPS.lock"
+flock 9
 build_deps
+flock -u 9
 
 log "configuring $APP_BUILD"
 cmake -S "$ROOT" -B "$APP_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DVELD72_WINDOWS_DEPS="$DEPS" \

@@ -310,7 +310,29 @@ namespace
             app.drain (30);
             command.sendSRCommand();
             command.sendSLCommand();
-            return readStream (app.drain (150));
+            return readStream (until ("LK"));
+        }
+
+        // What the unit sends up to the report that ends it ("LK" ends a
+        // selection, "MN" a point), however long a loaded machine takes to
+        // deliver it (at most ten seconds), and whatever follows at once.
+        std::vector<std::vector<std::uint8_t>> until (const std::string& lastCode)
+        {
+            std::vector<std::vector<std::uint8_t>> received;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            for (auto now = juce::Time::getMillisecondCounter(); now < deadline; now = juce::Time::getMillisecondCounter())
+            {
+                auto d = app.receive ((int) (deadline - now));
+                if (! d)
+                    break;
+                received.push_back (std::move (*d));
+                const auto m = decodeWithLiblo (received.back());
+                if (m && m->code() == lastCode)
+                    break;
+            }
+            for (auto& d : app.drain (30))
+                received.push_back (std::move (d));
+            return received;
         }
 
         void sendBlob (const std::vector<std::uint8_t>& bytes)
@@ -468,7 +490,7 @@ TEST_F (VirtualUnit, RenamingIsAnsweredWithTheNewName)
 
     juce::String name ("Balcony");
     command.sendUnitName (name);
-    EXPECT_EQ (describeAll (app.drain (150)), std::vector<std::string> { "UN 'Balcony'" });
+    EXPECT_EQ (describeAll (until ("UN")), std::vector<std::string> { "UN 'Balcony'" });
 }
 
 TEST_F (VirtualUnit, MalformedDatagramsAreIgnored)
@@ -690,7 +712,7 @@ TEST_F (VirtualUnit, MeasuringAPointSendsItsSpectrumThenMN)
         command.sendPNCommand ((unsigned char) point);
         EXPECT_TRUE (app.drain (20).empty()) << "not at once";
 
-        const auto items = readStream (app.drain (300));
+        const auto items = readStream (until ("MN"));
         ASSERT_EQ (texts (items), (std::vector<std::string> { "spectrum " + std::to_string (point) + " 1400 (5600 bytes)",
                                                                "MN " + std::to_string (point) }));
         const auto& data = items[0].data;
@@ -1056,11 +1078,15 @@ TEST_F (VirtualUnit, AnswersDiscoverySentStraightToItsAddress)
 
         app.send (c.reached, c.commandPort, "SR");
         app.send (c.reached, c.commandPort, "SL");
+        // Up to the selection's last report, however long a loaded machine takes.
         std::vector<std::string> selection;
-        for (const auto& r : reports.drain (150))
+        while (selection.empty() || selection.back() != "LK")
         {
-            EXPECT_EQ (r.fromAddress, c.reached);
-            selection.push_back (described (r));
+            const auto r = reports.receive (10000);
+            if (! r)
+                break;
+            EXPECT_EQ (r->fromAddress, c.reached);
+            selection.push_back (described (*r));
         }
         EXPECT_THAT (selection, Contains ("GN 0 '" + std::string (c.reached) + "'"));
     }
