@@ -2,6 +2,8 @@
 
 #include "app/Layout.h"
 #include "app/PanelWiring.h"
+#include "app/UnitSelection.h"
+#include "link/Globals.h"
 
 MainContentComponent::MainContentComponent()
 {
@@ -21,11 +23,19 @@ MainContentComponent::MainContentComponent()
     bottomMeasure.setBlockLedger (&receiver.getBlockLedger());
 
     undoWiring = std::make_unique<UndoWiring> (*this);
+
+    // Where each value on screen came from shows on its control.
+    unitValues.onChange = [this] (const UserSetting& setting) { UnitSelection::showOrigin (panels, setting); };
+    top.onNewSelection = [this] { UnitSelection::start (*this, panels); };
+    for (const auto& setting : UnitSelection::settingsShown())
+        UnitSelection::showOrigin (panels, setting);
 }
 
 MainContentComponent::~MainContentComponent()
 {
     // The receiver outlives the panels it serves: it lets go of them first.
+    unitValues.onChange = nullptr;
+    top.onNewSelection = nullptr;
     receiver.setPanels (nullptr);
     receiver.onSpectrumArrived = nullptr;
     bottomMeasure.setBlockLedger (nullptr);

@@ -48,13 +48,20 @@ void wirePanels (MainContentComponent& content)
 
     right.phaseState = [&bottomSystem] { return bottomSystem.getPhaseState(); };
 
-    bottomSystem.onOutputConfigurationChanged = [&bottomPanel, &responseView, &bottomMeasure] (const std::optional<OutputConfiguration>& configuration)
+    // A new output configuration starts the measurement anew; the unit is
+    // told to (PN 0) only when the user chose it: a configuration the unit
+    // reported leaves the points it measured alone.
+    bottomSystem.onOutputConfigurationChanged = [&bottomPanel, &responseView, &bottomMeasure] (const std::optional<OutputConfiguration>& configuration,
+                                                                                                 bool byUnit)
     {
         if (configuration.has_value())
             bottomPanel.showOutputConfiguration (*configuration);
 
         responseView.repaint();
-        bottomMeasure.resetMeasureStatus();
+        if (byUnit)
+            bottomMeasure.forgetMeasureStatus();
+        else
+            bottomMeasure.resetMeasureStatus();
     };
 
     bottomMeasure.onMeasurementsDiscarded = [&responseView] { responseView.discardMeasurements(); };

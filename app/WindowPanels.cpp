@@ -4,6 +4,7 @@
 #include "model/CacheFiles.h"
 #include "link/Globals.h"
 #include "model/OutputConfiguration.h"
+#include "styles/PanelStyle.h"
 
 #include <optional>
 #include <type_traits>
@@ -153,7 +154,10 @@ void WindowPanels::setInputMeter (float v)
 void WindowPanels::setInputLevelLabel (const juce::String& text)
 {
     if (left != nullptr)
+    {
         left->getTopLabel()->setText (text, juce::dontSendNotification);
+        PanelStyle::showKnown (*left->getTopLabel(), true);
+    }
 }
 
 float WindowPanels::getMlValue() const { return LeftComponent::getMlValue(); }
@@ -452,7 +456,14 @@ void WindowPanels::applyAsUser (const UserSetting& setting, const juce::var& val
         }
     }
 
+    // The user's, before any handler it sets off sends it.
+    unitValues.noteFromUser (setting);
     withPanelOf (setting, [&setting, &value] (auto& panel) { panel.applyAsUser (setting, value); });
+}
+
+juce::Component* WindowPanels::controlOf (const UserSetting& setting) const
+{
+    return withPanelOf (setting, [&setting] (auto& panel) { return panel.controlOf (setting); });
 }
 
 void WindowPanels::forgetUserEdits()

@@ -3,6 +3,8 @@
 #include "model/PanelOperations.h"
 #include "model/ParameterDocument.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 class UserEditSource;
 
 class MainContentComponent;
@@ -95,6 +97,9 @@ public:
     juce::var readUserSetting (const UserSetting&) const override;
     void applyAsUser (const UserSetting&, const juce::var&) override;
     void forgetUserEdits() override;
+
+    // The control that shows a setting, if any.
+    juce::Component* controlOf (const UserSetting&) const;
 
 private:
     // The panel that owns a setting's control; none for a panel not given.

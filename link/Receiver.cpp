@@ -52,7 +52,7 @@ private:
 Receiver::Receiver()
     : dispatcher (dataStream, sendCommand, recieve_va_old)
 {
-    std::fill (std::begin (recieve_va_old), std::end (recieve_va_old), -100.0f);
+    std::fill (std::begin (recieve_va_old), std::end (recieve_va_old), Reports::silentHeldLevel);
 
     dispatcher.onSpectrumArrived = [this]
     {

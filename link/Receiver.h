@@ -72,6 +72,9 @@ public:
     // Hold counters of the second group.
     const int* getHoldCounters() const noexcept { return dispatcher.getHoldCounters(); }
 
+    // Another unit selected: its meters start from silence.
+    void forgetLevels() noexcept { dispatcher.forgetLevels(); }
+
     const DataStream& getDataStream() const noexcept { return dataStream; }
 
     // Which blocks arrived whole from the selected unit (message thread only).

@@ -21,11 +21,24 @@ namespace
     }
 
     bool isNumber (float f) noexcept { return ! std::isnan (f); }
+
+    void fromUnit (UserControl control, int index = 0) { unitValues.noteFromUnit ({ control, index }); }
+
+    // The output bands panel's band (1..4) of a level report's band (1, 3, 5, 7).
+    int bandOfLevelChannel (int channel) noexcept { return channel / 2 + 1; }
 }
 
 ReportDispatcher::ReportDispatcher (DataStream& stream, Command& commands, float* held) noexcept
     : dataStream (stream), command (commands), heldLevels (held)
 {
+}
+
+void ReportDispatcher::forgetLevels() noexcept
+{
+    for (std::size_t k = 0; k < 2 * (std::size_t) Reports::levelsPerGroup; ++k)
+        heldLevels[k] = Reports::silentHeldLevel;
+    for (auto& c : holdCounters)
+        c = 0;
 }
 
 void ReportDispatcher::apply (const UnitReport& report)
@@ -57,24 +70,39 @@ void ReportDispatcher::operator() (const UnitReports::OutputSettings& r)
     if (panels == nullptr)
         return;
 
-    if (const auto f = truncated (r.freq1)) panels->setFreq (1, *f);
-    if (const auto f = truncated (r.freq2)) panels->setFreq (2, *f);
-    if (const auto f = truncated (r.freq3)) panels->setFreq (3, *f);
+    int which = 1;
+    for (const auto freq : { r.freq1, r.freq2, r.freq3 })
+    {
+        if (const auto f = truncated (freq))
+        {
+            panels->setFreq (which, *f);
+            fromUnit (UserControl::crossoverFrequency, which);
+        }
+        ++which;
+    }
 
     if (isNumber (r.nl))
+    {
         panels->setNlValue (r.nl);
+        fromUnit (UserControl::signalLevel);
+    }
 
     if (const auto label = Reports::outputSampleRateLabel (r.rate))
         panels->setLabelSL (*label);
 
     if (const auto id = Reports::outputClockSourceId (r.source, r.rate))
+    {
         panels->setComboCSValue (*id);
+        fromUnit (UserControl::clockSource);
+    }
 
     panels->setComboFilterValue (r.filter);
+    fromUnit (UserControl::filterTap);
 
     panels->setCursor ('r', r.red);
     panels->setCursor ('g', r.green);
     panels->setCursor ('b', r.blue);
+    fromUnit (UserControl::crossoverMarkers);
 
     // The crossover labels follow the markers at the view's next paint.
     panels->repaintResponseView();
@@ -111,18 +139,28 @@ void ReportDispatcher::readSettingsSnapshot()
         return;
 
     if (const auto gain = Reports::masterGainFromReg (snapshot->masterGain))
+    {
         panels->setMasterSliderValue (*gain);
+        fromUnit (UserControl::masterLevel);
+    }
 
     if (const auto format = Reports::stereoFormatFromReg (snapshot->formatAndSub))
     {
+        // Both are known before either box's handler sends the pair.
+        fromUnit (UserControl::stereoFormat);
+        fromUnit (UserControl::sub);
         panels->setComboSFValue (format->stereoFormat);
         panels->setComboSubValue (format->sub);
     }
 
     panels->setMlValue ((float) snapshot->micGain);
+    fromUnit (UserControl::micGain);
 
     for (int band = 1; band <= 4; ++band)
+    {
         panels->setBandMute (band, (snapshot->bandMutes & (1u << (band - 1))) != 0);
+        fromUnit (UserControl::bandMute, band);
+    }
 }
 
 void ReportDispatcher::readPointRecord()
@@ -131,7 +169,10 @@ void ReportDispatcher::readPointRecord()
         return;
 
     if (const auto record = CacheFiles::readDespoint (CacheFiles::path (CacheFiles::despoint)))
+    {
         panels->applyPointRecord (record->n, record->x, record->y, record->X, record->Y);
+        fromUnit (UserControl::curveShape);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::LimiterBlockReady&)
@@ -168,6 +209,10 @@ void ReportDispatcher::operator() (const UnitReports::LimiterBlockReady&)
 
     if (panels->getLmtBypass() != second.hiNonZero)
         panels->showLmtBypass (second.hiNonZero);
+
+    for (int parameter = 0; parameter < 6; ++parameter)
+        fromUnit (UserControl::compressorParameter, parameter);
+    fromUnit (UserControl::compressorOnOff);
 }
 
 void ReportDispatcher::operator() (const UnitReports::SettingsRequest&)
@@ -175,16 +220,28 @@ void ReportDispatcher::operator() (const UnitReports::SettingsRequest&)
     if (panels == nullptr)
         return;
 
-    command.sendFOCommand (Reports::outputConfigurationCode (panels->getMyMode()));
-    command.sendMUCommand (panels->getMuteStatus() ? 1 : 0);
-    command.sendGACommand (panels->getMasterSliderValue());
+    // Only what this unit reported or the user set under this selection: a
+    // value still unknown (another unit's, or a default) is left out, and
+    // the unit keeps its own.
+    const auto known = [] (UserControl control, int index = 0) { return unitValues.isKnown ({ control, index }); };
 
-    for (unsigned char band : { 1, 3, 5, 7 })
-        command.sendLVCommand (band, panels->getBandLevel (band));
+    if (known (UserControl::stereoFormat) && known (UserControl::sub))
+        command.sendFOCommand (Reports::outputConfigurationCode (panels->getMyMode()));
+    if (known (UserControl::mute))
+        command.sendMUCommand (panels->getMuteStatus() ? 1 : 0);
+    if (known (UserControl::masterLevel))
+        command.sendGACommand (panels->getMasterSliderValue());
 
-    command.sendMLCommand (panels->getMlValue());
-    command.sendNLCommand (panels->getNlValue());
-    command.sendSECommand (panels->getAnalogComboValue());
+    for (unsigned char channel : { 1, 3, 5, 7 })
+        if (known (UserControl::bandLevel, bandOfLevelChannel (channel)))
+            command.sendLVCommand (channel, panels->getBandLevel (channel));
+
+    if (known (UserControl::micGain))
+        command.sendMLCommand (panels->getMlValue());
+    if (known (UserControl::signalLevel))
+        command.sendNLCommand (panels->getNlValue());
+    if (known (UserControl::inputSource))
+        command.sendSECommand (panels->getAnalogComboValue());
 
     for (unsigned char channel = 1; channel <= 4; ++channel)
         command.sendMTCommand (channel, 0);
@@ -237,37 +294,55 @@ void ReportDispatcher::operator() (const UnitReports::Levels& r)
 void ReportDispatcher::operator() (const UnitReports::MasterGain& r)
 {
     if (panels != nullptr && isNumber (r.gain))
+    {
         panels->setMasterSliderValue (r.gain);
+        fromUnit (UserControl::masterLevel);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::InputSource& r)
 {
     if (panels != nullptr)
+    {
         panels->setAnalogComboValue (r.source);
+        fromUnit (UserControl::inputSource);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::Bypass& r)
 {
     if (panels != nullptr)
+    {
         panels->setByPassStatus_1 (r.processing);
+        fromUnit (UserControl::bypass);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::Mute& r)
 {
     if (panels != nullptr)
+    {
+        fromUnit (UserControl::mute);
         panels->setMuteStatus (r.on);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::ClockSource& r)
 {
     if (panels != nullptr)
+    {
         panels->setComboCSValue (r.id);
+        fromUnit (UserControl::clockSource);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::PhantomPower& r)
 {
     if (panels != nullptr)
+    {
+        fromUnit (UserControl::measureMode);
         panels->setM48v (r.on);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::Version& r)
@@ -279,7 +354,10 @@ void ReportDispatcher::operator() (const UnitReports::Version& r)
 void ReportDispatcher::operator() (const UnitReports::UnitName& r)
 {
     if (panels != nullptr)
+    {
         panels->setUnitName (r.name);
+        fromUnit (UserControl::unitName);
+    }
 }
 
 void ReportDispatcher::operator() (const UnitReports::BandLevel& r)
@@ -287,13 +365,9 @@ void ReportDispatcher::operator() (const UnitReports::BandLevel& r)
     if (panels == nullptr || ! isNumber (r.level))
         return;
 
-    switch (r.band)
-    {
-        case 1:  panels->setBandLevel (1, r.level); break;
-        case 3:  panels->setBandLevel (3, r.level); break;
-        case 7:  panels->setBandLevel (7, r.level); break;
-        default: panels->setBandLevel (5, r.level); break;
-    }
+    const int channel = (r.band == 1 || r.band == 3 || r.band == 7) ? r.band : 5;
+    panels->setBandLevel (channel, r.level);
+    fromUnit (UserControl::bandLevel, bandOfLevelChannel (channel));
 }
 
 void ReportDispatcher::operator() (const UnitReports::SpectrumReady& r)

@@ -32,6 +32,10 @@ public:
     // Hold counters of the level report's second group.
     const int* getHoldCounters() const noexcept { return holdCounters; }
 
+    // Another unit selected: the held levels and peaks were the last unit's,
+    // and fall back to silence.
+    void forgetLevels() noexcept;
+
     // Called after a spectrum has been written whole and the response view
     // asked to draw it.
     std::function<void()> onSpectrumArrived;

@@ -18,6 +18,9 @@ namespace Reports
     // peak is held for 32 reports, then falls 1.7 dB a report).
     inline constexpr int levelsPerGroup = 10;
 
+    // The held value every meter starts from: far below anything shown.
+    inline constexpr float silentHeldLevel = -100.0f;
+
     struct LevelHold
     {
         std::array<float, 2 * levelsPerGroup> held;   // 0..9 first group, 10..19 second

@@ -371,7 +371,11 @@ void BottomMeasureComponent::computeClicked()
 void BottomMeasureComponent::resetMeasureStatus()
 {
     sendCommand.sendPNCommand (0);
+    forgetMeasureStatus();
+}
 
+void BottomMeasureComponent::forgetMeasureStatus()
+{
     sequence.reset();
 
     for (int point = 1; point <= MeasureSequence::numPoints; ++point)

@@ -39,6 +39,10 @@ public:
     // "Reset", and a new output configuration: every point and the
     // processing phase start anew, and onMeasurementsDiscarded runs.
     void resetMeasureStatus();
+    // The same without telling the unit: its measured points are its own
+    // data (another unit selected, or the unit changed its output
+    // configuration itself).
+    void forgetMeasureStatus();
     std::function<void()> onMeasurementsDiscarded;
 
     // The window whose clicks a running phase holds; without one, the top

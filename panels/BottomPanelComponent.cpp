@@ -406,6 +406,19 @@ juce::var BottomPanelComponent::readUserSetting (const UserSetting& setting) con
     }
 }
 
+juce::Component* BottomPanelComponent::controlOf (const UserSetting& setting) const
+{
+    auto& self = const_cast<BottomPanelComponent&> (*this);
+    const auto i = (size_t) setting.index - 1;
+    switch (setting.control)
+    {
+        case UserControl::bandLevel:          return i < self.bands.size() ? &self.bands[i].levelSlider : nullptr;
+        case UserControl::bandMute:           return i < self.bands.size() ? self.bands[i].muteButton.get() : nullptr;
+        case UserControl::crossoverFrequency: return i < self.crossoverLabels.size() ? &self.crossoverLabels[i] : nullptr;
+        default:                              return nullptr;
+    }
+}
+
 void BottomPanelComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
 {
     const ScopedReplay replay (*this);

@@ -91,6 +91,8 @@ public:
     // crossover labels' texts (index 1..3).
     bool acceptsUserAction (const UserSetting&) const;
     juce::var readUserSetting (const UserSetting&) const;
+    // The control that shows the setting on screen, if the panel has one.
+    juce::Component* controlOf (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
 
     static float level1, level3, level5, level7;

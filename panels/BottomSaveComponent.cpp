@@ -510,6 +510,18 @@ juce::var BottomSaveComponent::readUserSetting (const UserSetting& setting) cons
     }
 }
 
+juce::Component* BottomSaveComponent::controlOf (const UserSetting& setting) const
+{
+    auto& self = const_cast<BottomSaveComponent&> (*this);
+    switch (setting.control)
+    {
+        case UserControl::compressorParameter:
+            return setting.index >= 0 && setting.index < CompressorSettings::numParameters ? &self.knobs[(size_t) setting.index] : nullptr;
+        case UserControl::compressorOnOff: return self.onOffButton.get();
+        default:                           return nullptr;
+    }
+}
+
 void BottomSaveComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
 {
     const ScopedReplay replay (*this);

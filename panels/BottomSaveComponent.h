@@ -102,6 +102,8 @@ public:
     // its knob or its value label), on/off (true when off) and the band id.
     bool acceptsUserAction (const UserSetting&) const;
     juce::var readUserSetting (const UserSetting&) const;
+    // The control that shows the setting on screen, if the panel has one.
+    juce::Component* controlOf (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
 
     static juce::int8 lmtNum;   // band being edited, 0..3

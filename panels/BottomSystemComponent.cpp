@@ -126,7 +126,10 @@ void BottomSystemComponent::comboBoxChanged (juce::ComboBox* box)
     const auto isCurrent = queued.takeIsCurrent (*box);
 
     if (box == &stereoFormatBox || box == &subBox)
-        applyOutputConfiguration (isCurrent);
+    {
+        const UserSetting changed { box == &stereoFormatBox ? UserControl::stereoFormat : UserControl::sub };
+        applyOutputConfiguration (isCurrent, unitValues.originOf (changed));
+    }
 
     if (box == &filterTapBox)
     {
@@ -147,19 +150,25 @@ void BottomSystemComponent::comboBoxChanged (juce::ComboBox* box)
     }
 }
 
-void BottomSystemComponent::applyOutputConfiguration (bool send)
+void BottomSystemComponent::applyOutputConfiguration (bool send, ValueOrigins::Origin changedBy)
 {
+    const auto byUnit = changedBy == ValueOrigins::Origin::unit;
     const auto configuration = findOutputConfiguration (stereoFormatBox.getSelectedId(), subBox.getSelectedId());
 
     if (configuration.has_value())
     {
         mymode = configuration->mode;
-        if (send)
+
+        // The code names both boxes: it is sent only when neither shows a
+        // value still unknown for this unit.
+        const std::vector<UserSetting> pair { { UserControl::stereoFormat }, { UserControl::sub } };
+        const auto byUser = changedBy == ValueOrigins::Origin::user;
+        if (send && (byUser ? knownOrTold ("The output configuration", pair) : unitValues.allKnown (pair)))
             sendCommand.sendFOCommand (configuration->code);
     }
 
     if (onOutputConfigurationChanged)
-        onOutputConfigurationChanged (configuration);
+        onOutputConfigurationChanged (configuration, byUnit);
 }
 
 int BottomSystemComponent::getComboCSValue() const     { return clockSourceBox.getSelectedId(); }
@@ -175,6 +184,7 @@ void BottomSystemComponent::setComboFilterValue (int id) { queued.set (filterTap
 void BottomSystemComponent::setLabelSL (const juce::String& text)
 {
     sampleClockLabel.setText (text, juce::dontSendNotification);
+    PanelStyle::showKnown (sampleClockLabel, true);
 }
 
 juce::String BottomSystemComponent::getLabelSL() const
@@ -185,6 +195,13 @@ juce::String BottomSystemComponent::getLabelSL() const
 void BottomSystemComponent::setVersion (const juce::String& version)
 {
     versionLabel.setText (formatVersionText (version), juce::dontSendNotification);
+    PanelStyle::showKnown (versionLabel, true);
+}
+
+void BottomSystemComponent::showReadingsUnknown()
+{
+    PanelStyle::showKnown (sampleClockLabel, false);
+    PanelStyle::showKnown (versionLabel, false);
 }
 
 juce::String BottomSystemComponent::getVersionText() const
@@ -221,6 +238,11 @@ juce::var BottomSystemComponent::readUserSetting (const UserSetting& setting) co
     if (const auto* box = boxFor (setting.control))
         return box->getSelectedId();
     return {};
+}
+
+juce::Component* BottomSystemComponent::controlOf (const UserSetting& setting) const
+{
+    return boxFor (setting.control);
 }
 
 void BottomSystemComponent::applyAsUser (const UserSetting& setting, const juce::var& value)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "model/OutputConfiguration.h"
+#include "model/ValueOrigins.h"
 #include "styles/CustomizeLookAndFeel.h"
 #include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
@@ -38,6 +39,10 @@ public:
     void setComboSubValue (int id);
     void setComboFilterValue (int id);
 
+    // Another unit selected: the sample clock and the version it has not
+    // reported yet are shown as unknown.
+    void showReadingsUnknown();
+
     void setLabelSL (const juce::String& text);
     juce::String getLabelSL() const;
 
@@ -52,6 +57,8 @@ public:
     // and the panel's handler has run when it returns.
     bool acceptsUserAction (const UserSetting&) const;
     juce::var readUserSetting (const UserSetting&) const;
+    // The control that shows the setting on screen, if the panel has one.
+    juce::Component* controlOf (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
 
     // The output configuration number 1..9.
@@ -60,10 +67,11 @@ public:
     // After the stereo format or the sub changed and FO went out: the new
     // configuration (none for a pair that is not one). The output bands
     // follow it, the response view is redrawn and the measurement starts anew.
-    std::function<void (const std::optional<OutputConfiguration>&)> onOutputConfigurationChanged;
+    // byUnit: the unit reported the boxes' values, rather than the user choosing them.
+    std::function<void (const std::optional<OutputConfiguration>&, bool byUnit)> onOutputConfigurationChanged;
 
 private:
-    void applyOutputConfiguration (bool send);
+    void applyOutputConfiguration (bool send, ValueOrigins::Origin changedBy);
 
     CustomizeLookAndFeel comboStyle;
 

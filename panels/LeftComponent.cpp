@@ -243,6 +243,7 @@ void LeftComponent::buttonClicked (juce::Button* button)
     {
         const auto before = en48v;
         en48v = enable48vToggle.getToggleState();
+        keepSelectedUnitOwnSettings ([on = en48v] (UnitOwnSettings::Settings& own) { own.phantomPower = on; });
         if (mute48v)
             sendCommand.sendMTCommand (5, en48v ? 1 : 0);
         tellUserEdit ({ UserControl::phantomPower }, before, en48v);
@@ -252,6 +253,11 @@ void LeftComponent::buttonClicked (juce::Button* button)
     {
         if (checkState == 0)
         {
+            if (! knownOrTold ("CHECK", { { UserControl::micGain }, { UserControl::signalLevel },
+                                          { UserControl::bandLevel, 1 }, { UserControl::bandLevel, 2 },
+                                          { UserControl::bandLevel, 3 }, { UserControl::bandLevel, 4 } }))
+                return;
+
             sendCommand.sendMLCommand ((float) micGainSlider.getValue());
             sendCommand.sendNLCommand ((float) signalSlider.getValue());
             sendCommand.sendLVCommand (1, BottomPanelComponent::getSliderValueLevel1());
@@ -282,12 +288,26 @@ void LeftComponent::buttonClicked (juce::Button* button)
 
 void LeftComponent::selectChannel (juce::TextButton& selected, char mode)
 {
-    channel = mode;
-
-    for (auto* b : { leftButton.get(), rightButton.get(), stereoButton.get() })
-        b->setColour (juce::TextButton::textColourOffId, b == &selected ? orange : juce::Colours::white);
-
+    showChannel (mode);
     sendCommand.sendChannelMode (mode);
+    keepSelectedUnitOwnSettings ([mode] (UnitOwnSettings::Settings& own) { own.channel = mode; });
+}
+
+void LeftComponent::showChannel (char mode)
+{
+    auto* selected = channelButton (juce::String::charToString (mode));
+    if (selected == nullptr)
+        return;
+
+    channel = mode;
+    for (auto* b : { leftButton.get(), rightButton.get(), stereoButton.get() })
+        b->setColour (juce::TextButton::textColourOffId, b == selected ? orange : juce::Colours::white);
+}
+
+void LeftComponent::showOwnSettings (const UnitOwnSettings::Settings& own)
+{
+    setEnable48vState (own.phantomPower);
+    showChannel (own.channel);
 }
 
 void LeftComponent::applyMeasureMode()
@@ -364,6 +384,19 @@ juce::var LeftComponent::readUserSetting (const UserSetting& setting) const
         case UserControl::phantomPower: return en48v;
         case UserControl::inputChannel: return juce::String::charToString (channel);
         default:                        return {};
+    }
+}
+
+juce::Component* LeftComponent::controlOf (const UserSetting& setting) const
+{
+    auto& self = const_cast<LeftComponent&> (*this);
+    switch (setting.control)
+    {
+        case UserControl::micGain:      return &self.micGainSlider;
+        case UserControl::signalLevel:  return &self.signalSlider;
+        case UserControl::measureMode:  return self.measureButton.get();
+        case UserControl::phantomPower: return &self.enable48vToggle;
+        default:                        return nullptr;
     }
 }
 

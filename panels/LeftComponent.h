@@ -9,6 +9,7 @@
 #include "styles/SquareLookAndFeelEx.h"
 #include "styles/QueuedValues.h"
 #include "styles/UserEdits.h"
+#include "model/UnitOwnSettings.h"
 
 #include <functional>
 
@@ -40,6 +41,9 @@ public:
     bool getEnable48vState() const;
     void setEnable48vState (bool on);
 
+    // The selected unit's own 48V toggle and channel, shown without a send.
+    void showOwnSettings (const UnitOwnSettings::Settings&);
+
     juce::Slider* getinputLevelSlider() noexcept { return &levelMeter; }
     juce::Label* getTopLabel() noexcept          { return &levelLabel; }
 
@@ -55,6 +59,8 @@ public:
     // 48V and the input channel ("L", "R" or "S").
     bool acceptsUserAction (const UserSetting&) const;
     juce::var readUserSetting (const UserSetting&) const;
+    // The control that shows the setting on screen, if the panel has one.
+    juce::Component* controlOf (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
 
     // Mic gain in slider units 80..208, signal level -80..0, measurement
@@ -67,6 +73,7 @@ public:
 private:
     void applyMeasureMode();
     void selectChannel (juce::TextButton& selected, char mode);
+    void showChannel (char mode);
     void updateClickAcceptance();
     juce::Button* channelButton (const juce::String& mode) const;
 

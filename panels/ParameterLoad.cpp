@@ -1,11 +1,13 @@
 #include "panels/ParameterLoad.h"
 
 #include "link/Command.h"
+#include "link/Globals.h"
 #include "model/CacheFiles.h"
 #include "model/XmlFiles.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace ParameterLoad
 {
@@ -95,11 +97,53 @@ namespace
         Command& command;
         juce::MemoryBlock controlWord, data;
     };
+    // The setting a step of the file sets on the panels, if it is one the unit holds.
+    std::optional<UserSetting> unitSettingOf (const ParameterDocument::Step& s)
+    {
+        switch (s.setting)
+        {
+            case Setting::curvePoint:
+            case Setting::endPointLevel:
+            case Setting::currentPos:
+            case Setting::currentPosH:   return UserSetting { UserControl::curveShape };
+            case Setting::cursor:        return UserSetting { UserControl::crossoverMarkers };
+            case Setting::micGain:       return UserSetting { UserControl::micGain };
+            case Setting::signal:        return UserSetting { UserControl::signalLevel };
+            case Setting::m48v:          return UserSetting { UserControl::measureMode };
+            case Setting::en48v:         return UserSetting { UserControl::phantomPower };
+            case Setting::muteStatus:    return UserSetting { UserControl::mute };
+            case Setting::bypassStatus:  return UserSetting { UserControl::bypass };
+            case Setting::masterValue:   return UserSetting { UserControl::masterLevel };
+            case Setting::anaAes:        return UserSetting { UserControl::inputSource };
+            case Setting::clockSource:   return UserSetting { UserControl::clockSource };
+            case Setting::stereoFormat:  return UserSetting { UserControl::stereoFormat };
+            case Setting::with:          return UserSetting { UserControl::sub };
+            case Setting::amptitude:     return UserSetting { UserControl::filterTap };
+            case Setting::bandMute:      return UserSetting { UserControl::bandMute, s.which };
+            case Setting::freq:          return UserSetting { UserControl::crossoverFrequency, s.which };
+            case Setting::bandLevel:     return UserSetting { UserControl::bandLevel, s.which / 2 + 1 };
+            case Setting::lmt:           return UserSetting { UserControl::compressorParameter, s.which - 1 };
+            case Setting::comid:         return UserSetting { UserControl::compressorBand };
+            case Setting::lmtbypass:     return UserSetting { UserControl::compressorOnOff };
+            case Setting::sampleClock:
+            case Setting::textNote:
+            case Setting::lmtFile:       return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     void applyStep (const ParameterDocument::Step& s, const Content& content, LoadTarget& t)
     {
         const auto number = (float) s.value;
         const auto integer = (int) s.value;
         const bool flag = s.value != 0;
+
+        // The user's load: what it sets is the user's, known before any
+        // handler it sets off sends it.
+        if (const auto setting = unitSettingOf (s))
+            unitValues.noteFromUser (*setting);
+        if (s.setting == Setting::en48v)
+            keepSelectedUnitOwnSettings ([flag] (UnitOwnSettings::Settings& own) { own.phantomPower = flag; });
 
         switch (s.setting)
         {

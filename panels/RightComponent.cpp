@@ -290,6 +290,19 @@ juce::var RightComponent::readUserSetting (const UserSetting& setting) const
     }
 }
 
+juce::Component* RightComponent::controlOf (const UserSetting& setting) const
+{
+    auto& self = const_cast<RightComponent&> (*this);
+    switch (setting.control)
+    {
+        case UserControl::inputSource: return &self.sourceBox;
+        case UserControl::masterLevel: return &self.masterSlider;
+        case UserControl::bypass:      return self.bypassButton.get();
+        case UserControl::mute:        return self.muteButton.get();
+        default:                       return nullptr;
+    }
+}
+
 void RightComponent::applyAsUser (const UserSetting& setting, const juce::var& value)
 {
     const ScopedReplay replay (*this);

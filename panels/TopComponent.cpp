@@ -4,6 +4,8 @@
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 
+#include <utility>
+
 int TopComponent::timepasted = 0;
 int TopComponent::again = 0;
 
@@ -437,6 +439,9 @@ void TopComponent::selectUnit (int k)
 
     repaint();
 
+    if (onNewSelection)
+        onNewSelection();
+
     sendCommand.sendSRCommand();
     sendCommand.sendSLCommand();
 
@@ -665,6 +670,11 @@ juce::var TopComponent::readUserSetting (const UserSetting& setting) const
     return {};
 }
 
+juce::Component* TopComponent::controlOf (const UserSetting&) const
+{
+    return nullptr;
+}
+
 // As a name typed into the selected slot's label: the label's handler sends
 // it. Another slot's text was never the selected unit's name (a name typed
 // there went to the selected unit, which then reported it into its own
@@ -707,6 +717,11 @@ void TopComponent::pollOnce()
         if (k >= 1 && k <= 4)
             setIconColours (k, juce::Colours::lightgreen, juce::Colours::black, juce::Colours::blue);
         netFailCount = 0;
+
+        // The unit answers again after it was lost: it may have restarted
+        // with other settings, so it is selected again and read anew.
+        if (std::exchange (linkAlerted, false) && k >= 1 && k <= 4)
+            selectAgainAfterLoss (k);
         return;
     }
 
@@ -719,11 +734,24 @@ void TopComponent::pollOnce()
     // it tells the user that the network is down.
     if (++netFailCount >= timepasted)
     {
+        linkAlerted = true;
         if (again == 1)
             netFailCount = 0;
         else
             repaint();
     }
+}
+
+void TopComponent::selectAgainAfterLoss (int k)
+{
+    selectUnit (k);
+
+    auto name = unitLabels[(size_t) (k - 1)].getText().trim();
+    if (name.isEmpty())
+        name = "The unit at " + slots[(size_t) (k - 1)].host;
+
+    UserAlerts::show (UserAlerts::Icon::info, "The unit answers again",
+                      name + " answers again: its settings were read again.");
 }
 
 void TopComponent::tellAboutForeignSender()

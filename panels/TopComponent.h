@@ -52,6 +52,8 @@ public:
     // The user's edits here: the unit name labels' texts (index: slot 1..4).
     bool acceptsUserAction (const UserSetting&) const;
     juce::var readUserSetting (const UserSetting&) const;
+    // The control that shows the setting on screen, if the panel has one.
+    juce::Component* controlOf (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
 
     // File menu items 1 to 4.
@@ -160,6 +162,10 @@ public:
     // After another unit was selected, and after a parameter file was loaded
     // into the panels.
     std::function<void()> onUnitSelected;
+
+    // A unit has just been selected (another, or the same one again), before
+    // it is asked for its settings: nothing the panels show is its yet.
+    std::function<void()> onNewSelection;
     std::function<void()> onParametersLoaded;
 
     // A typed address: puts the unit into the first free slot (the last
@@ -193,6 +199,7 @@ public:
 private:
     void setIconColours (int k, juce::Colour normal, juce::Colour over, juce::Colour down);
     void selectUnit (int k);
+    void selectAgainAfterLoss (int k);
     void deselect();
     void connect();
     void connectFinished();
@@ -218,6 +225,8 @@ private:
     std::vector<std::unique_ptr<LabelEditGesture>> unitLabelGestures;
 
     int netFailCount = 0;
+    // The link alert was due since the selected unit last answered.
+    bool linkAlerted = false;
     std::atomic<int> selectedUnit { 0 };
     int lastMenuItem = -1;   // no item ticked until the first choice
 

@@ -16,4 +16,10 @@ namespace PanelStyle
     // its place in the box and fits the box's width whole.
     void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
                       juce::Justification justification);
+
+    // A control whose value is not known for the selected unit (nothing has
+    // reported it yet, nor has the user set it) is shown dimmed.
+    inline constexpr float unknownAlpha = 0.35f;
+    inline void showKnown (juce::Component& control, bool known) { control.setAlpha (known ? 1.0f : unknownAlpha); }
+    inline bool looksKnown (const juce::Component& control)      { return control.getAlpha() > unknownAlpha; }
 }

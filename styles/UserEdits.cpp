@@ -1,10 +1,19 @@
 #include "styles/UserEdits.h"
 
+#include "link/Globals.h"
+
 #include <utility>
 
 void UserEditSource::tellUserEdit (UserSetting setting, const juce::var& before, const juce::var& after) const
 {
-    if (replaying || before == after || ! onUserEdit)
+    if (replaying)
+        return;
+
+    // What the user set is known for this selection, changed or not: it is
+    // what the control now sends.
+    unitValues.noteFromUser (setting);
+
+    if (before == after || ! onUserEdit)
         return;
 
     onUserEdit ({ setting, before, after });

@@ -219,6 +219,11 @@ void CurveComponent::buttonClicked (juce::Button* b)
 {
     if (b == applyButton.get())
     {
+        // The curve drawn is sent: it must be the unit's point record or the
+        // user's own curve, not one left from another unit.
+        if (! knownOrTold ("APPLY CURVE DESIGN", { { UserControl::curveShape } }))
+            return;
+
         applyButton->setColour (juce::TextButton::buttonColourId, juce::Colours::grey);
         sendDestPoint1 (1);
         sendDestPoint (1);
@@ -245,6 +250,7 @@ void CurveComponent::resetToFlat()
 {
     removeAllPoints();
     repaint();
+    unitValues.noteFromUser ({ UserControl::curveShape });
 
     for (int i = 0; i < 2; ++i)
     {
@@ -605,6 +611,11 @@ juce::var CurveComponent::readUserSetting (const UserSetting& setting) const
         case UserControl::curveApply: return lastSent.has_value() ? CurveEdit::toVar (*lastSent) : juce::var();
         default:                      return {};
     }
+}
+
+juce::Component* CurveComponent::controlOf (const UserSetting& setting) const
+{
+    return setting.control == UserControl::curveShape ? const_cast<CurveComponent*> (this) : nullptr;
 }
 
 void CurveComponent::applyAsUser (const UserSetting& setting, const juce::var& value)

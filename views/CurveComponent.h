@@ -108,6 +108,8 @@ public:
     // whose unit curve is unknown only puts back the curve shown.
     bool acceptsUserAction (const UserSetting&) const;
     juce::var readUserSetting (const UserSetting&) const;
+    // The control that shows the setting on screen, if the panel has one.
+    juce::Component* controlOf (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
     void forgetUserEdits();
 

@@ -1,6 +1,7 @@
 #include "views/CurveFile.h"
 
 #include "model/CacheFiles.h"
+#include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "model/NumberText.h"
 #include "model/XmlFiles.h"
@@ -111,6 +112,8 @@ void applyCurveDocument (CurveComponent& editor, const juce::XmlElement& root)
     for (auto* child : root.getChildIterator())
         applyCurveElement (editor, *child, CurvePointTags::anyOther);
 
+    // The user's own curve from now on.
+    unitValues.noteFromUser ({ UserControl::curveShape });
     editor.repaint();
 }
 

@@ -171,6 +171,11 @@ void FrequencyResponseAndCrossoverComponent::buttonClicked (juce::Button* b)
     if (b != &applyButton)
         return;
 
+    // The output configuration, the markers and the slope are sent as shown.
+    if (! knownOrTold ("Apply CrossOver", { { UserControl::stereoFormat }, { UserControl::sub },
+                                            { UserControl::crossoverMarkers }, { UserControl::crossoverSlope } }))
+        return;
+
     // The frequencies sent are those of the markers sent, even when the view
     // has not been painted since a marker last moved.
     handOverShownMarkers();
@@ -203,7 +208,15 @@ void FrequencyResponseAndCrossoverComponent::buttonClicked (juce::Button* b)
 
 void FrequencyResponseAndCrossoverComponent::comboBoxChanged (juce::ComboBox*)
 {
-    // The slope is read when "Apply CrossOver" is pressed.
+    // The slope is read when "Apply CrossOver" is pressed; it is the selected
+    // unit's own, kept for it.
+    if (const auto slope = slopeBox.getSelectedId(); slope >= 1 && slope <= 3)
+        keepSelectedUnitOwnSettings ([slope] (UnitOwnSettings::Settings& own) { own.slope = slope; });
+}
+
+void FrequencyResponseAndCrossoverComponent::showOwnSlope (int slope)
+{
+    slopeBox.setSelectedId (slope, juce::dontSendNotification);
 }
 
 void FrequencyResponseAndCrossoverComponent::timerCallback()
@@ -517,6 +530,11 @@ juce::var FrequencyResponseAndCrossoverComponent::readUserSetting (const UserSet
         case UserControl::crossoverApply:   return crossover();
         default:                            return {};
     }
+}
+
+juce::Component* FrequencyResponseAndCrossoverComponent::controlOf (const UserSetting& setting) const
+{
+    return setting.control == UserControl::crossoverSlope ? const_cast<UserComboBox*> (&slopeBox) : nullptr;
 }
 
 void FrequencyResponseAndCrossoverComponent::applyAsUser (const UserSetting& setting, const juce::var& value)

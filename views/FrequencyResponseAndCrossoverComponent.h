@@ -82,6 +82,8 @@ public:
     // the caller sets the output configuration first.
     bool acceptsUserAction (const UserSetting&) const;
     juce::var readUserSetting (const UserSetting&) const;
+    // The control that shows the setting on screen, if the panel has one.
+    juce::Component* controlOf (const UserSetting&) const;
     void applyAsUser (const UserSetting&, const juce::var&);
     void forgetUserEdits();
     // The user changes the output configuration from this one: the first
@@ -90,6 +92,9 @@ public:
 
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
     juce::ComboBox& getSlopeBox() noexcept       { return slopeBox; }
+
+    // The selected unit's own slope, shown without a send.
+    void showOwnSlope (int slope);
     bool isBusy() const noexcept                 { return isTimerRunning(); }
 
     // Rebuilds the curves from the cache files; runs on the fft thread.

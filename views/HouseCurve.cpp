@@ -1,5 +1,6 @@
 #include "views/HouseCurve.h"
 
+#include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "views/CurveComponent.h"
 #include "views/CurveMath.h"
@@ -506,6 +507,7 @@ std::optional<Fitted> fit (std::vector<Sample> samples, int W, int H)
 
 void apply (CurveComponent& editor, const Fitted& fitted)
 {
+    unitValues.noteFromUser ({ UserControl::curveShape });
     {
         const juce::ScopedLock sl (editor.getPointLock());
         editor.removeAllPoints();

@@ -34,6 +34,8 @@ namespace
             // The panels' start-up notifications run before a unit is selected.
             pump();
             sendCommand.setCurrentIpAddr ("127.0.0.1");
+            // The curve shown is the user's to send.
+            unitValues.noteFromUser ({ UserControl::curveShape });
         }
 
         void TearDown() override

@@ -83,7 +83,9 @@ TEST (EarlierSelection, AValueSetForOneSelectionIsNotSentAfterTheNext)
         pump();
         EXPECT_EQ (unit.commands(), Strings {});
 
-        // What the new selection's values set is sent as before.
+        // What the new selection's values set is sent as before, once what
+        // the panel sends with them is known for it.
+        knowEveryValue();
         c.set (*panel, 2);
         pump();
         EXPECT_FALSE (unit.commands().empty());

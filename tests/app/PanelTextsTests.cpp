@@ -105,7 +105,16 @@ namespace
             useAppTypeface();
             content = std::make_unique<MainContentComponent>();
             content->setSize (1024, 720);
+            // The texts as a unit's known values show them, not dimmed.
+            sendCommand.setCurrentIpAddr ("127.0.0.1");
+            knowEveryValue();
             pump();
+        }
+
+        void TearDown() override
+        {
+            content.reset();
+            sendCommand.setCurrentIpAddr ({});
         }
 
         std::unique_ptr<MainContentComponent> content;

@@ -291,6 +291,13 @@ TEST_F (ReceiverReports, RefreshSendsTheCurrentSettingsInOrder)
     pump (100);
     unit.commands();
 
+    // Known for this selection, as the unit's reports or the user would make them.
+    for (const auto control : { UserControl::stereoFormat, UserControl::sub, UserControl::mute, UserControl::masterLevel,
+                                UserControl::micGain, UserControl::signalLevel, UserControl::inputSource })
+        unitValues.noteFromUnit ({ control });
+    for (int band = 1; band <= 4; ++band)
+        unitValues.noteFromUnit ({ UserControl::bandLevel, band });
+
     struct Case { int mode; const char* fo; };
     const Case cases[] = { { 1, "FO 0" }, { 2, "FO 12" }, { 3, "FO 4" }, { 4, "FO 0" }, { 8, "FO 0" }, { 0, "FO 0" } };
 

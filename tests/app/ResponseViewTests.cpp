@@ -527,6 +527,7 @@ namespace
         MainContentComponent content;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         sendCommand.setCurrentIpAddr ("127.0.0.1");
+        PanelTest::knowEveryValue();
 
         auto& view = content.getCenter().getResponseView();
         EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (0, 31, W, H));

@@ -21,6 +21,8 @@
 
 #include "StateDocument.h"   // the virtual unit's own
 
+#include <cstdlib>
+#include <iterator>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -551,7 +553,45 @@ namespace
             s["CP/0"] = view.getCurrentPosBlue();
             s["CP/1"] = view.getCurrentPosGreen();
             s["CP/2"] = view.getCurrentPosRed();
+
+            // A value shown as unknown (dimmed) claims nothing about the unit.
+            for (auto it = s.begin(); it != s.end();)
+                it = shownAsKnown (it->first) ? std::next (it) : s.erase (it);
             return s;
+        }
+
+        // Whether the window shows the value of this key as known for the
+        // selected unit.
+        static bool shownAsKnown (const std::string& key)
+        {
+            const auto known = [] (UserControl c, int index = 0) { return unitValues.isKnown ({ c, index }); };
+            const auto number = [&key] (std::size_t at) { return std::atoi (key.c_str() + at); };
+
+            if (key == "GA") return known (UserControl::masterLevel);
+            if (key == "SE") return known (UserControl::inputSource);
+            if (key == "MU") return known (UserControl::mute);
+            if (key == "OP") return known (UserControl::bypass);
+            if (key == "ML") return known (UserControl::micGain);
+            if (key == "NL") return known (UserControl::signalLevel);
+            if (key == "CR") return known (UserControl::measureMode);
+            if (key == "MT/5") return known (UserControl::measureMode) && known (UserControl::phantomPower);
+            if (key.rfind ("LV/", 0) == 0) return known (UserControl::bandLevel, number (3) / 2 + 1);
+            if (key.rfind ("MT/", 0) == 0) return known (UserControl::bandMute, number (3));
+            if (key == "CS" || key == "SC") return known (UserControl::clockSource);
+            if (key == "AP") return known (UserControl::filterTap);
+            if (key == "FO") return known (UserControl::stereoFormat) && known (UserControl::sub);
+            if (key.rfind ("CP/", 0) == 0) return known (UserControl::crossoverMarkers);
+            if (key.rfind ("LM/", 0) == 0)
+            {
+                // The band shown: its knobs; the other bands: the settings file.
+                const auto band = number (3);
+                const auto parameter = number (5);
+                if (band != (int) BottomSaveComponent::lmtNum)
+                    return true;
+                return parameter == CompressorSettings::onOffIndex ? known (UserControl::compressorOnOff)
+                                                                   : known (UserControl::compressorParameter, parameter);
+            }
+            return true;
         }
 
         static std::string lmKey (int band, int parameter)

@@ -182,10 +182,36 @@ TEST (ReportDispatch, LevelReportsKeepTheHeldValuesAndCounters)
 TEST (ReportDispatch, AnswersAndWakeUps)
 {
     Dispatch d;
+
+    // "RF" is answered with every setting known for the selection (here the
+    // user set them all under it) ...
+    sendCommand.setCurrentIpAddr ("127.0.0.1");
+    for (const auto control : { UserControl::stereoFormat, UserControl::sub, UserControl::mute, UserControl::masterLevel,
+                                UserControl::micGain, UserControl::signalLevel, UserControl::inputSource })
+        unitValues.noteFromUser ({ control });
+    for (int band = 1; band <= 4; ++band)
+        unitValues.noteFromUser ({ UserControl::bandLevel, band });
+
     d.dispatcher.apply (UnitReports::SettingsRequest {});
     EXPECT_EQ (describeAll (d.sent),
                (std::vector<std::string> { "FO 12", "MU 1", "GA -6", "LV 1 -1", "LV 3 -3", "LV 5 -5", "LV 7 -7",
                                            "ML 190", "NL -12", "SE 2", "MT 1 0", "MT 2 0", "MT 3 0", "MT 4 0" }));
+
+    // ... and after another selection only with what is known for it: the
+    // sub and the level of band 2 (channel 3) are unknown, so FO, which names
+    // the sub, and that level are left out.
+    d.sent.clear();
+    sendCommand.setCurrentIpAddr ("127.0.0.1");
+    for (const auto control : { UserControl::stereoFormat, UserControl::mute, UserControl::masterLevel,
+                                UserControl::micGain, UserControl::signalLevel, UserControl::inputSource })
+        unitValues.noteFromUnit ({ control });
+    for (int band : { 1, 3, 4 })
+        unitValues.noteFromUnit ({ UserControl::bandLevel, band });
+    d.dispatcher.apply (UnitReports::SettingsRequest {});
+    EXPECT_EQ (describeAll (d.sent),
+               (std::vector<std::string> { "MU 1", "GA -6", "LV 1 -1", "LV 5 -5", "LV 7 -7",
+                                           "ML 190", "NL -12", "SE 2", "MT 1 0", "MT 2 0", "MT 3 0", "MT 4 0" }));
+    sendCommand.setCurrentIpAddr ({});
 
     waitAbleEvent.reset();
     d.dispatcher.apply (UnitReports::StatusAnswer {});

@@ -37,12 +37,23 @@ inline bool runUntil (const std::function<bool()>& condition, int timeoutMs = 50
     return true;
 }
 
-// Selects 127.0.0.1 as the unit and records what reaches its command port.
-// The top bar's status poll ("NS") is left out: it runs on its own clock.
+// Every unit-side value known for the selection now in force, as if the
+// user had set each one: for tests of what a panel sends, not of where its
+// values came from.
+inline void knowEveryValue()
+{
+    for (int control = (int) UserControl::micGain; control <= (int) UserControl::unitName; ++control)
+        for (int index = 0; index <= 8; ++index)
+            unitValues.noteFromUser ({ (UserControl) control, index });
+}
+
+// Selects 127.0.0.1 as the unit, with every value the panels show known for
+// it, and records what reaches its command port. The top bar's status poll
+// ("NS") is left out: it runs on its own clock.
 class LoopbackUnit
 {
 public:
-    LoopbackUnit()  { sendCommand.setCurrentIpAddr ("127.0.0.1"); }
+    LoopbackUnit()  { sendCommand.setCurrentIpAddr ("127.0.0.1"); knowEveryValue(); }
     ~LoopbackUnit() { sendCommand.setCurrentIpAddr ({}); }
 
     bool isOpen() const noexcept { return capture.isOpen(); }
