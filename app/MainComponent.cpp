@@ -3,6 +3,27 @@
 #include "app/Layout.h"
 #include "app/PanelWiring.h"
 
+#include <optional>
+
+namespace
+{
+    // The block of the data stream that fills a device data group's cache file.
+    std::optional<BlockLedger::Kind> blockKindOfGroup (const juce::String& group)
+    {
+        if (group == "reg")   return DataStream::regWord;
+        if (group == "cross") return DataStream::crossWord;
+        if (group == "amp")   return DataStream::amplitudeWord;
+        if (group == "lmtt")  return DataStream::lmtWord;
+        if (group == "psdl")  return DataStream::psdLWord;
+        if (group == "psdr")  return DataStream::psdRWord;
+        if (group.startsWith ("lrfft"))
+            return BlockLedger::spectrumKind (group.substring (5).getIntValue());
+        if (group.startsWith ("fft"))
+            return BlockLedger::spectrumKind (group.substring (3).getIntValue());
+        return std::nullopt;
+    }
+}
+
 MainContentComponent::MainContentComponent()
 {
     // Wired before the panels join the window: the input panel tells the
@@ -19,6 +40,12 @@ MainContentComponent::MainContentComponent()
     receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
     receiver.onSpectrumArrived = [this] { bottomMeasure.checkPoints(); };
     bottomMeasure.setBlockLedger (&receiver.getBlockLedger());
+    top.onUnitSwitched = [this] { receiver.emptyReportBuffer(); };
+    top.groupArrivedWhole = [this] (const juce::String& group)
+    {
+        const auto kind = blockKindOfGroup (group);
+        return kind.has_value() && receiver.getBlockLedger().arrivedWholeThisSelection (*kind);
+    };
 
     undoWiring = std::make_unique<UndoWiring> (*this);
 }
@@ -28,6 +55,8 @@ MainContentComponent::~MainContentComponent()
     // The receiver outlives the panels it serves: it lets go of them first.
     receiver.setPanels (nullptr);
     receiver.onSpectrumArrived = nullptr;
+    top.onUnitSwitched = nullptr;
+    top.groupArrivedWhole = nullptr;
     bottomMeasure.setBlockLedger (nullptr);
 }
 
