@@ -623,10 +623,14 @@ TEST_F (Slots, ASearchEndingAfterAnAddSelectsWhatItShows)
     EXPECT_EQ (top.addUnitByAddress ("127.0.0.1:19001"), 1);
     EXPECT_FALSE (searched.load());
 
+    // The typed unit keeps its slot; the unit found takes the next.
     release.signal();
     pumpUntilFound();
 
-    EXPECT_EQ (top.getAddressButton (1).getButtonText(), "10.72.0.7");
+    EXPECT_EQ (top.getAddressButton (1).getButtonText(), "127.0.0.1:19001");
+    EXPECT_EQ (top.getAddressButton (2).getButtonText(), "10.72.0.7");
+    click (2);
+    expectSelected (2, "10.72.0.7", 9001);
     click (1);
-    expectSelected (1, "10.72.0.7", 9001);
+    expectSelected (1, "127.0.0.1", 19001);
 }
