@@ -299,8 +299,17 @@ void WindowPanels::setResponseNotPrepared()
 
 void WindowPanels::wakeResponseView (int displayMode)
 {
+    // The spectra a parameter load wrote are the user's, for this selection.
+    FrequencyResponseAndCrossoverComponent::drawableSpectra.reset();
+    FrequencyResponseAndCrossoverComponent::drawingStamp = sendCommand.getSelectedUnit().stamp;
     FrequencyResponseAndCrossoverComponent::mydisplayMode = displayMode;
     waitFftEvent.signal();
+}
+
+void WindowPanels::setDrawableSpectra (const std::vector<int>& numbers, std::uint64_t selectionStamp)
+{
+    FrequencyResponseAndCrossoverComponent::drawableSpectra = numbers;
+    FrequencyResponseAndCrossoverComponent::drawingStamp = selectionStamp;
 }
 
 void WindowPanels::setDisplayMode (int mode)     { FrequencyResponseAndCrossoverComponent::mydisplayMode = mode; }

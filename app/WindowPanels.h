@@ -89,6 +89,7 @@ public:
     void wakeResponseView (int displayMode) override;
     void setDisplayMode (int) override;
     void setDisplayModeAll (int) override;
+    void setDrawableSpectra (const std::vector<int>& numbers, std::uint64_t selectionStamp) override;
     void repaintResponseView() override;
     void repaintViews() override;
 

@@ -5,6 +5,7 @@ void BlockLedger::arrivedWhole (Kind kind, juce::Time when)
     auto& r = records[kind];
     r.fresh = true;
     r.lossTold = false;
+    r.wholeThisSelection = true;
     r.arrived = when;
 }
 
@@ -13,6 +14,7 @@ void BlockLedger::lost (Kind kind, juce::Time when)
     auto& r = records[kind];
     r.fresh = false;
     r.lossTold = true;
+    r.wholeThisSelection = false;
     r.lostAt = when;
 
     if (isSpectrumKind (kind))
@@ -34,6 +36,7 @@ void BlockLedger::forget()
     {
         entry.second.fresh = false;
         entry.second.lossTold = false;
+        entry.second.wholeThisSelection = false;
     }
 
     spectrumLostSinceTaken = false;
@@ -56,6 +59,12 @@ bool BlockLedger::isFresh (Kind kind) const
 {
     const auto* r = find (kind);
     return r != nullptr && r->fresh;
+}
+
+bool BlockLedger::arrivedWholeThisSelection (Kind kind) const
+{
+    const auto* r = find (kind);
+    return r != nullptr && r->wholeThisSelection;
 }
 
 bool BlockLedger::takeFresh (Kind kind)

@@ -39,6 +39,11 @@ public:
     bool isFresh (Kind) const;
     bool takeFresh (Kind);
 
+    // Whether a block of this kind arrived whole since the selection, and
+    // none of its kind was lost since: its cache file holds what this unit
+    // sent under this selection, read or not.
+    bool arrivedWholeThisSelection (Kind) const;
+
     // For "MN": whether spectrum k is fresh and no spectrum was lost since
     // the spectra were last taken. Takes every spectrum either way, so a
     // later "MN" needs new ones.
@@ -54,6 +59,7 @@ private:
     {
         bool fresh = false;
         bool lossTold = false;
+        bool wholeThisSelection = false;
         juce::Time arrived, lostAt;
     };
 

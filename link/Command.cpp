@@ -137,7 +137,7 @@ void Command::setIpAddrList (const juce::StringArray& addresses, const juce::Str
 
 bool Command::beginCoded (char c1, char c2)
 {
-    if (currentIpAddr.isEmpty())
+    if (isNoAddress (currentIpAddr))
         return false;
 
     writer.begin (veld72::osc::kAddress);
@@ -251,7 +251,7 @@ void Command::sendBlock (const juce::MemoryBlock* block)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
-    if (currentIpAddr.isEmpty() || block == nullptr)
+    if (isNoAddress (currentIpAddr) || block == nullptr)
         return;
 
     writer.begin (veld72::osc::kAddress);

@@ -10,7 +10,7 @@
 
 // The command channel to the selected unit. Every operation sends exactly one
 // OSC message as one UDP datagram to the selected unit's command port; nothing
-// is sent while no unit is selected. Sends from several threads are
+// is sent while no unit is selected, or a slot that shows no address. Sends from several threads are
 // serialised by a lock held for the whole of each send.
 class Command
 {
@@ -44,8 +44,12 @@ public:
         std::uint64_t stamp = 0;
 
         // Nothing selected, or a slot that shows no address.
-        bool isNone() const noexcept { return address.isEmpty() || address == "0.0.0.0"; }
+        bool isNone() const noexcept { return isNoAddress (address); }
     };
+
+    // No unit's address: empty, or "0.0.0.0", which a slot without a unit
+    // shows. Nothing is sent while such an address is selected.
+    static bool isNoAddress (const juce::String& ip) noexcept { return ip.isEmpty() || ip == "0.0.0.0"; }
 
     SelectedUnit getSelectedUnit() const;
 

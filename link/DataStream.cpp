@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
 
 const char* DataStream::fileForStartWord (std::uint32_t word) noexcept
 {
@@ -47,27 +48,30 @@ std::optional<std::int64_t> DataStream::mostBytes (const Block& b) noexcept
     if (const auto declared = declaredBytes (b))
         return declared;
 
-    switch (b.startWord)
-    {
-        case regWord:       return 4 * CacheFiles::regWords;
-        case crossWord:     return 4 * CacheFiles::crossWords;
-        case amplitudeWord: return 4 * CacheFiles::amplitudeWords;
-        case lmtWord:       return CacheFiles::lmtBytes;
-        default:            return std::nullopt;
-    }
+    // The settings, crossover and amplitude blocks may be padded past the
+    // bytes their readers use; only the stream file's cap bounds them.
+    return b.startWord == lmtWord ? std::optional<std::int64_t> (CacheFiles::lmtBytes) : std::nullopt;
 }
 
 bool DataStream::hasWholeSize (const Block& b) noexcept
 {
+    // A spectrum holds exactly the values its header declares, and those are
+    // the values the response view and the point check read.
+    if (b.startWord == spectrumHeaderWord && b.declaredValues != CacheFiles::spectrumValues)
+        return false;
+
     if (const auto declared = declaredBytes (b))
         return b.received == *declared;
 
     switch (b.startWord)
     {
-        // The unit's layout fixes these sizes.
-        case regWord:       return b.received == 4 * CacheFiles::regWords;
-        case crossWord:     return b.received == 4 * CacheFiles::crossWords;
-        case amplitudeWord: return b.received == 4 * CacheFiles::amplitudeWords;
+        // The unit uses the first bytes of these blocks and may send more
+        // (its settings block of 1036 bytes holds 56 used ones).
+        case regWord:       return b.received >= 4 * CacheFiles::regWords;
+        case crossWord:     return b.received >= 4 * CacheFiles::crossWords;
+        case amplitudeWord: return b.received >= 4 * CacheFiles::amplitudeWords;
+
+        // The compressor settings are exactly four bands' eight words.
         case lmtWord:       return b.received == CacheFiles::lmtBytes;
 
         // A point record whose n is out of range has no size to check; it
@@ -101,7 +105,14 @@ void DataStream::startBlock (std::uint32_t startWord, const juce::String& path, 
 void DataStream::appendPiece (const std::uint8_t* data, std::size_t size)
 {
     if (! block)
+    {
+        // Data with no block open belongs to a block whose start word was
+        // lost: that block is lost as a whole, told once for the run of its
+        // pieces.
+        if (! std::exchange (piecesDropQuietly, true))
+            loseUnknownBlock();
         return;
+    }
 
     for (std::size_t i = 0; i < size && block->received + (std::int64_t) i < 4; ++i)
         block->firstWord[block->received + (std::int64_t) i] = data[i];
@@ -154,6 +165,7 @@ void DataStream::selectionChanged()
 {
     fpin.discard();
     block.reset();
+    piecesDropQuietly = false;
     ledger.forget();
 }
 
@@ -201,6 +213,18 @@ void DataStream::pieceLost()
         return;
     }
 
+    // The rest of that block follows with no block open: it is the same loss.
+    piecesDropQuietly = true;
+    loseUnknownBlock();
+}
+
+void DataStream::reportLost()
+{
+    tellLoss ({});
+}
+
+void DataStream::loseUnknownBlock()
+{
     ledger.lostUnknown();
     tellLoss ({});
 }
@@ -232,9 +256,11 @@ void DataStream::handleBlob (const std::uint8_t* data, std::size_t size)
         if (! isSpectrumNumber (number))
         {
             dropUnclosedBlock();
+            piecesDropQuietly = true;   // its values are no lost block's
             return;
         }
 
+        piecesDropQuietly = false;
         displayMode = number;
         startBlock (spectrumHeaderWord, CacheFiles::spectrumPath (displayMode), displayMode,
                     (std::int32_t) CacheFiles::wordFromBytes (data + 8));
@@ -249,6 +275,10 @@ void DataStream::handleBlob (const std::uint8_t* data, std::size_t size)
     if (size == 4)
     {
         const auto word = CacheFiles::wordFromBytes (data);
+
+        // A start or closing word ends a run of pieces that had no block.
+        if (fileForStartWord (word) != nullptr || isClosingWord (word))
+            piecesDropQuietly = false;
 
         if (const auto* name = fileForStartWord (word))
             startBlock (word, CacheFiles::path (name));

@@ -13,11 +13,13 @@
 // closing word ends it. One block at most is in progress at a time.
 //
 // A block replaces its cache file only when it is whole: it ended with its
-// closing word, no piece of it was lost, and it has exactly its size: the one
-// the unit's layout fixes (settings, crossover, amplitude, compressor), or
-// the one its own header declares (spectra, target-curve points). Every other
-// block is discarded, and its cache file keeps its last whole block byte for
-// byte. The ledger tells the readers which blocks arrived whole.
+// closing word, no piece of it was lost, and it has its size: at least the
+// bytes its readers use (settings, crossover, amplitude, which the unit may
+// pad), exactly the compressor's 32 bytes, or exactly the size its own header
+// declares (target-curve points; spectra, which must hold the 1400 values
+// the response view reads). Every other block is discarded, and its cache
+// file keeps its last whole block byte for byte. The ledger tells the readers
+// which blocks arrived whole.
 class DataStream
 {
 public:
@@ -43,13 +45,19 @@ public:
 
     DataStream() = default;
 
-    // Handles one blob of the stream.
+    // Handles one blob of the stream. Data with no block open is the rest of
+    // a block whose start word was lost: that block is lost, and told so.
     void handleBlob (const std::uint8_t* data, std::size_t size);
 
     // A piece of the stream was dropped before it got here: the block in
     // progress can no longer be whole. With no block in progress, the piece
     // was most likely the start of one, which is lost as a whole.
     void pieceLost();
+
+    // A coded report was dropped before it got here: what the unit said in
+    // it is missing, and the user is told to select the unit again, as for a
+    // block lost as a whole. The blocks are not touched.
+    void reportLost();
 
     // A report that reads blocks of these kinds (start words, or
     // spectrumHeaderWord) arrived. The unit sends it only after the closing
@@ -112,6 +120,7 @@ private:
     void breakBlock (Loss);
     void loseBlock (Loss);
     void tellLoss (const LostBlock&);
+    void loseUnknownBlock();
 
     static std::optional<std::int64_t> declaredBytes (const Block&) noexcept;
     static std::optional<std::int64_t> mostBytes (const Block&) noexcept;
@@ -122,6 +131,10 @@ private:
     CacheFiles::StreamFile fpin;
     std::optional<Block> block;
     int displayMode = 0;
+    // Data with no block open is dropped without a word until the next start
+    // or closing word: its loss has been told, or it belongs to a spectrum
+    // of a number no file of ours has.
+    bool piecesDropQuietly = false;
     BlockLedger ledger;
 };
 

@@ -17,27 +17,30 @@ bool PendingReports::add (UnitReport report, std::uint64_t selectionStamp)
     if (ordered.size() >= maxMessages || orderedBytes + bytes > maxBytes)
     {
         ++dropped;
-        if (UnitReports::isStreamPiece (report))
-        {
-            streamPieceLostAtEnd = true;
-            streamPieceLostStamp = selectionStamp;
-        }
+        noteGap (UnitReports::isStreamPiece (report), selectionStamp);
         return false;
     }
 
-    // A gap left under another selection says nothing about this one's blocks.
-    const auto lostBefore = std::exchange (streamPieceLostAtEnd, false) && streamPieceLostStamp == selectionStamp;
+    const auto gap = std::exchange (gapAtEnd, {});
+    const auto gapHere = gap.stamp == selectionStamp;
 
     orderedBytes += bytes;
-    ordered.push_back ({ std::move (report), lostBefore, selectionStamp });
+    ordered.push_back ({ std::move (report), gapHere && gap.piece, gapHere && gap.report, selectionStamp });
     return true;
+}
+
+void PendingReports::noteGap (bool piece, std::uint64_t selectionStamp)
+{
+    if (gapAtEnd.stamp != selectionStamp)
+        gapAtEnd = { false, false, selectionStamp };
+
+    (piece ? gapAtEnd.piece : gapAtEnd.report) = true;
 }
 
 void PendingReports::markLost (std::uint64_t selectionStamp)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    streamPieceLostAtEnd = true;
-    streamPieceLostStamp = selectionStamp;
+    noteGap (true, selectionStamp);
 }
 
 std::vector<PendingReports::Entry> PendingReports::take (std::size_t maxCount)
@@ -52,25 +55,34 @@ std::vector<PendingReports::Entry> PendingReports::take (std::size_t maxCount)
         ordered.pop_front();
     }
 
-    if (ordered.empty() && streamPieceLostAtEnd && out.size() < maxCount)
+    if (ordered.empty() && gapAtEnd.any() && out.size() < maxCount)
     {
-        out.push_back ({ std::nullopt, true, streamPieceLostStamp });
-        streamPieceLostAtEnd = false;
+        const auto gap = std::exchange (gapAtEnd, {});
+        out.push_back ({ std::nullopt, gap.piece, gap.report, gap.stamp });
     }
 
     if (ordered.empty() && level && out.size() < maxCount)
     {
-        out.push_back ({ std::move (*level), false, levelSelectionStamp });
+        out.push_back ({ std::move (*level), false, false, levelSelectionStamp });
         level.reset();
     }
 
     return out;
 }
 
+void PendingReports::clear()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    ordered.clear();
+    orderedBytes = 0;
+    level.reset();
+    gapAtEnd = {};
+}
+
 std::size_t PendingReports::size() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return ordered.size() + (streamPieceLostAtEnd ? 1 : 0) + (level ? 1 : 0);
+    return ordered.size() + (gapAtEnd.any() ? 1 : 0) + (level ? 1 : 0);
 }
 
 std::size_t PendingReports::getNumDropped() const

@@ -11,7 +11,8 @@
 // bound on count and bytes past which new reports are dropped. A flood thus
 // costs a bounded amount of memory. Where a piece of the data stream was
 // dropped, the queue says so in its place, so that the block it belonged to
-// is known to be broken.
+// is known to be broken; where a coded report was dropped, likewise, so that
+// the user hears that something the unit said is missing.
 class PendingReports
 {
 public:
@@ -22,6 +23,7 @@ public:
     {
         std::optional<UnitReport> report;          // none: only the mark below
         bool streamPieceLostBefore = false;        // data-stream pieces were dropped just before this entry
+        bool reportLostBefore = false;             // coded reports were dropped just before this entry
         std::uint64_t selectionStamp = 0;          // the selection the report was read under
     };
 
@@ -37,11 +39,25 @@ public:
     // once nothing else waits.
     std::vector<Entry> take (std::size_t maxCount);
 
+    // Drops everything waiting, marks of gaps too.
+    void clear();
+
     std::size_t size() const;
     std::size_t getNumDropped() const;
 
 private:
     static std::size_t bytesOf (const UnitReport&);
+
+    // What was dropped after the last entry waiting, under one selection:
+    // a gap left under an earlier one says nothing about this one's.
+    struct Gap
+    {
+        bool piece = false, report = false;
+        std::uint64_t stamp = 0;
+        bool any() const noexcept { return piece || report; }
+    };
+
+    void noteGap (bool piece, std::uint64_t selectionStamp);
 
     mutable std::mutex lock;
     std::deque<Entry> ordered;
@@ -49,6 +65,5 @@ private:
     std::uint64_t levelSelectionStamp = 0;
     std::size_t orderedBytes = 0;
     std::size_t dropped = 0;
-    bool streamPieceLostAtEnd = false;   // dropped after the last entry waiting
-    std::uint64_t streamPieceLostStamp = 0;
+    Gap gapAtEnd;
 };

@@ -19,10 +19,6 @@ public:
 
     void run() override
     {
-        constexpr int bufferSize = 65536;
-        juce::HeapBlock<char> buffer (bufferSize);
-        std::uint32_t dropped = 0;
-
         while (! threadShouldExit())
         {
             const auto ready = socket.waitUntilReady (true, 100);
@@ -31,16 +27,7 @@ public:
             if (ready == 0)
                 continue;
 
-            juce::String senderAddress;
-            int senderPort = 0;
-            auto droppedNow = dropped;
-            const auto bytesRead = DatagramRead::read (socket, buffer.getData(), bufferSize, senderAddress, senderPort, &droppedNow);
-
-            if (droppedNow != std::exchange (dropped, droppedNow))
-                receiver.datagramsDropped();
-
-            if (bytesRead > 0)
-                receiver.receiveDatagram (buffer.getData(), (std::size_t) bytesRead, senderAddress);
+            receiver.readWaitingDatagram();
         }
     }
 
@@ -168,6 +155,46 @@ void Receiver::receiveDatagram (const void* data, std::size_t size, const juce::
         triggerAsyncUpdate();
 }
 
+void Receiver::readWaitingDatagram()
+{
+    const std::lock_guard<std::mutex> guard (readLock);
+
+    juce::String senderAddress;
+    int senderPort = 0;
+    auto droppedNow = droppedSoFar;
+    const auto bytesRead = DatagramRead::read (socket, readBuffer.getData(), readBufferSize, senderAddress, senderPort, &droppedNow);
+
+    if (droppedNow != std::exchange (droppedSoFar, droppedNow))
+        datagramsDropped();
+
+    if (bytesRead > 0)
+        receiveDatagram (readBuffer.getData(), (std::size_t) bytesRead, senderAddress);
+}
+
+void Receiver::emptyReportBuffer()
+{
+    const std::lock_guard<std::mutex> guard (readLock);
+
+    // Bounded: the buffer holds a few megabytes, a few thousand datagrams of
+    // a unit's blocks; a host that sends faster than this reads is cut off.
+    constexpr int mostDatagrams = 1 << 16;
+
+    if (bound)
+    {
+        for (int k = 0; k < mostDatagrams; ++k)
+        {
+            juce::String senderAddress;
+            int senderPort = 0;
+            if (DatagramRead::read (socket, readBuffer.getData(), readBufferSize, senderAddress, senderPort, &droppedSoFar) <= 0)
+                break;
+        }
+    }
+
+    // Read since the switch but sent before it: none of it is the new
+    // selection's.
+    pending.clear();
+}
+
 void Receiver::datagramsDropped()
 {
     const auto unit = sendCommand.getSelectedUnit();
@@ -217,6 +244,9 @@ void Receiver::handleEntries (std::vector<PendingReports::Entry> entries)
 
         if (e.streamPieceLostBefore)
             dispatcher.streamPieceLost();
+
+        if (e.reportLostBefore)
+            dispatcher.reportLost();
 
         if (e.report)
             dispatcher.apply (*e.report);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class PanelOperations;
 
@@ -43,6 +44,12 @@ public:
     // is for us, queued for the message thread. The reading thread calls it;
     // tests and the fuzzer may too.
     void receiveDatagram (const void* data, std::size_t size, const juce::String& senderAddress);
+
+    // The selected unit has just been switched (another unit, or the same
+    // one again) and "SR" is about to go out: whatever waits in the report
+    // port's buffer, or in the queue, was sent before the switch, in the
+    // earlier exchange, and is dropped unread. The message thread calls it.
+    void emptyReportBuffer();
 
     // The system dropped datagrams before the next one (its receive buffer
     // was full): whatever they held is lost to the selected unit, as a
@@ -91,6 +98,9 @@ private:
     class ReadingThread;
 
     bool bindReportPort();
+
+    // Reads one datagram from the report port and queues it (the reading thread).
+    void readWaitingDatagram();
     void handleAsyncUpdate() override;
     void handleEntries (std::vector<PendingReports::Entry>);
 
@@ -103,6 +113,14 @@ private:
 
     juce::DatagramSocket socket { false };
     bool bound = false;
+
+    // Held while a datagram is read and queued, and while the buffer is
+    // emptied at a switch, so that nothing read before the emptying is
+    // queued after it.
+    std::mutex readLock;
+    static constexpr int readBufferSize = 65536;
+    juce::HeapBlock<char> readBuffer { (size_t) readBufferSize };
+    std::uint32_t droppedSoFar = 0;   // datagrams the system dropped, as it counts them
     PendingReports pending;
     std::unique_ptr<ReadingThread> readingThread;
 

@@ -51,6 +51,11 @@ void ReportDispatcher::streamPieceLost()
     dataStream.pieceLost();
 }
 
+void ReportDispatcher::reportLost()
+{
+    dataStream.reportLost();
+}
+
 void ReportDispatcher::operator() (const UnitReports::StreamPiece& piece)
 {
     dataStream.handleBlob (piece.bytes.data(), piece.bytes.size());
@@ -112,21 +117,27 @@ void ReportDispatcher::operator() (const UnitReports::SettingsBlockReady&)
 {
     dataStream.blockReaderArrived ({ DataStream::regWord, DataStream::despointWord });
 
-    // A cache file whose block did not just arrive whole holds an earlier
-    // block, perhaps another unit's: it is not read, and the user has been
-    // told what to do.
-    // Where neither block came, both vanished on the way (start words too):
-    // the user is told, unless a loss already said so.
+    // "RK" shows the settings and the point record the unit sent together:
+    // both are read, or neither. A cache file whose block did not just arrive
+    // whole holds an earlier block, perhaps another unit's, and half of the
+    // pair beside it would show a state the unit never had. The user has been
+    // told of a block that broke; one that vanished on the way, start word
+    // too, is told now.
     auto& ledger = dataStream.getLedger();
     const auto settings = ledger.takeFresh (DataStream::regWord);
     const auto points = ledger.takeFresh (DataStream::despointWord);
 
-    if (settings)
+    if (settings && points)
+    {
         readSettingsSnapshot();
-    if (points)
         readPointRecord();
-    if (! settings && ! points)
+        return;
+    }
+
+    if (! settings)
         dataStream.blockMissing (DataStream::regWord);
+    if (! points)
+        dataStream.blockMissing (DataStream::despointWord);
 }
 
 void ReportDispatcher::readSettingsSnapshot()
@@ -381,6 +392,17 @@ void ReportDispatcher::operator() (const UnitReports::SpectrumReady& r)
 
     if (panels != nullptr)
     {
+        // The view draws every spectrum up to this one (and both results on
+        // a full reload): only those that arrived whole under this
+        // selection; the files of the others hold earlier measurements,
+        // perhaps another unit's.
+        std::vector<int> whole;
+        for (int k : { 1, 2, 3, 4, 5, 11, 12 })
+            if (dataStream.getLedger().arrivedWholeThisSelection (BlockLedger::spectrumKind (k)))
+                whole.push_back (k);
+
+        panels->setDrawableSpectra (whole, command.getSelectedUnit().stamp);
+
         if (r.count > 12)
             panels->setDisplayModeAll (r.count);
 

@@ -29,6 +29,9 @@ public:
     // A piece of the stream was dropped on the way.
     void streamPieceLost();
 
+    // A coded report was dropped on the way.
+    void reportLost();
+
     // Hold counters of the level report's second group.
     const int* getHoldCounters() const noexcept { return holdCounters; }
 

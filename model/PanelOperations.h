@@ -154,6 +154,10 @@ public:
     virtual void wakeResponseView (int displayMode) = 0;       // sets the display mode, signals the fft thread
     virtual void setDisplayMode (int) = 0;
     virtual void setDisplayModeAll (int) = 0;
+    // The spectra ("MN" gives them) that the next drawing may show: those
+    // that arrived whole under the selection with this stamp. The curves are
+    // put on screen only while that selection lasts.
+    virtual void setDrawableSpectra (const std::vector<int>& numbers, std::uint64_t selectionStamp) = 0;
     virtual void repaintResponseView() = 0;
     virtual void repaintViews() = 0;
 };
@@ -217,6 +221,7 @@ public:
     void wakeResponseView (int) override {}
     void setDisplayMode (int) override {}
     void setDisplayModeAll (int) override {}
+    void setDrawableSpectra (const std::vector<int>&, std::uint64_t) override {}
     void repaintResponseView() override {}
     void repaintViews() override {}
 };

@@ -239,7 +239,8 @@ void appendChildren (juce::XmlElement& root, Elements elements)
         root.prependChildElement (it->release());
 }
 
-void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int spectrumCount, const Progress& progress)
+void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int spectrumCount, const Progress& progress,
+                    const GroupFilter& include, juce::StringArray* leftOut)
 {
     const auto format = XmlFiles::documentFormat();
     const char* const newLine = format.newLineChars != nullptr ? format.newLineChars : "\r\n";
@@ -249,6 +250,13 @@ void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int s
     visitDeviceData (spectrumCount, progress, [&] (const juce::String& prefix, const char* attribute,
                                                    const std::vector<std::uint32_t>& words, const BeforeWord& beforeWord)
     {
+        if (include && ! include (prefix))
+        {
+            if (leftOut != nullptr)
+                leftOut->add (prefix);
+            return;
+        }
+
         writeWordLines (body, newLine, prefix, attribute, words, beforeWord);
     });
 
@@ -279,11 +287,12 @@ void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int s
     out << closing;
 }
 
-juce::Result finishSave (juce::XmlElement& root, const juce::File& target, int spectrumCount, const Progress& progress)
+juce::Result finishSave (juce::XmlElement& root, const juce::File& target, int spectrumCount, const Progress& progress,
+                         const GroupFilter& include, juce::StringArray* leftOut)
 {
     juce::MemoryOutputStream text;
     text.preallocate (expectedDeviceDataBytes (spectrumCount) + 64 * 1024);
-    writeDocument (text, root, spectrumCount, progress);
+    writeDocument (text, root, spectrumCount, progress, include, leftOut);
     root.deleteAllChildElements();
 
     const auto result = XmlFiles::writeBytesSafely (text.getData(), text.getDataSize(), target);
@@ -291,6 +300,34 @@ juce::Result finishSave (juce::XmlElement& root, const juce::File& target, int s
         return juce::Result::fail (describeFailure (Action::save, target, result.getErrorMessage()));
 
     return result;
+}
+
+juce::String groupName (const juce::String& group)
+{
+    if (group == "reg")     return "the unit's settings";
+    if (group == "cross")   return "the crossover data";
+    if (group == "amp")     return "the amplitude data";
+    if (group == "lmtt")    return "the compressor settings";
+    if (group == "psdl")    return "the power spectrum of the left channel";
+    if (group == "psdr")    return "the power spectrum of the right channel";
+    if (group == "lrfft11") return "the processed response of the left channel";
+    if (group == "lrfft12") return "the processed response of the right channel";
+    if (group.startsWith ("fft"))
+        return "the measurement of point " + group.substring (3);
+    return group;
+}
+
+juce::String leftOutMessage (const juce::StringArray& groups)
+{
+    if (groups.isEmpty())
+        return {};
+
+    juce::StringArray names;
+    for (const auto& g : groups)
+        names.add (groupName (g));
+
+    return "Not saved, as they did not arrive whole from the selected unit since it was selected: "
+         + names.joinIntoString (", ") + ". Select the unit again (and measure again) to save them.";
 }
 
 juce::String loadFailedTitle() { return TRANS ("Failed to open file..."); }

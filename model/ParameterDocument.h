@@ -91,13 +91,28 @@ namespace ParameterDocument
     // files: 0, 0.1, 0.2, 0.3, 0.4, 0.5/0.6, 0.7, 0.8/0.9.
     using Progress = std::function<void (double)>;
 
+    // Which device data groups a save copies, by the tag its words carry:
+    // "reg", "cross", "amp", "lmtt", "fft1" .. "fft9", "lrfft11", "lrfft12",
+    // "psdl", "psdr". Without one, every group whose cache file exists.
+    using GroupFilter = std::function<bool (const juce::String& group)>;
+
+    // What the user knows a group as ("the unit's settings", "the
+    // measurement of point 2").
+    juce::String groupName (const juce::String& group);
+
+    // The sentence a save ends with when it left groups out.
+    juce::String leftOutMessage (const juce::StringArray& groups);
+
     // The document as the file holds it: the root and its children as the
     // framework's writer puts them, in the file's layout, followed by the
     // device data read from the cache files, one element per word. Written
     // as text as the files are read, so a full document (some 84,000
     // elements) never exists as elements.
+    // Groups the filter refuses are not written; their tags go to leftOut,
+    // in document order, when it is given.
     void writeDocument (juce::OutputStream& out, const juce::XmlElement& root, int spectrumCount,
-                        const Progress& progress = {});
+                        const Progress& progress = {}, const GroupFilter& include = {},
+                        juce::StringArray* leftOut = nullptr);
 
     // The second half of a save: writes the document (which holds the panel
     // elements) with the device data (writeDocument) to the target with
@@ -106,7 +121,8 @@ namespace ParameterDocument
     // the next save starts from nothing. The error message is the text for
     // the user's alert and names the file.
     juce::Result finishSave (juce::XmlElement& root, const juce::File& target,
-                             int spectrumCount, const Progress& progress = {});
+                             int spectrumCount, const Progress& progress = {},
+                             const GroupFilter& include = {}, juce::StringArray* leftOut = nullptr);
 
     // The user's alert texts: the titles, and a load's message naming the file.
     juce::String loadFailedTitle();

@@ -393,10 +393,18 @@ void BottomMeasureComponent::forgetMeasureStatus()
 //==============================================================================
 void BottomMeasureComponent::checkPoints()
 {
+    // Only spectra that arrived whole under this selection are checked: the
+    // file of any other holds an earlier measurement, perhaps another unit's.
+    const auto wholeNow = [this] (int point)
+    {
+        return blockLedger == nullptr || blockLedger->arrivedWholeThisSelection (BlockLedger::spectrumKind (point));
+    };
+
     std::vector<int> measured;
     for (int point = 1; point <= MeasureSequence::numPoints; ++point)
-        if (sequence.isDone (point)
-            || (point == sequence.getRunningPhase() && spectrumArrivedSince (point, pointStartedAt)))
+        if ((sequence.isDone (point)
+             || (point == sequence.getRunningPhase() && spectrumArrivedSince (point, pointStartedAt)))
+            && wholeNow (point))
             measured.push_back (point);
 
     pointFindings = PointCheck::check (PointCheck::readPoints (measured));

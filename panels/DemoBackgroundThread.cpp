@@ -4,16 +4,16 @@
 #include "link/UserAlerts.h"
 #include "model/ParameterDocument.h"
 
-DemoBackgroundThread::DemoBackgroundThread (int count)
+DemoBackgroundThread::DemoBackgroundThread (int count, ParameterDocument::GroupFilter groups)
     : juce::ThreadWithProgressWindow ("busy saving parameters", true, false, 10000),
-      spectrumCount (count)
+      spectrumCount (count), include (std::move (groups))
 {
 }
 
-void DemoBackgroundThread::launch (int spectrumCount)
+void DemoBackgroundThread::launch (int spectrumCount, ParameterDocument::GroupFilter include)
 {
     // threadComplete deletes the task.
-    auto task = std::make_unique<DemoBackgroundThread> (spectrumCount);
+    auto task = std::make_unique<DemoBackgroundThread> (spectrumCount, std::move (include));
     task->launchThread (juce::Thread::Priority::normal);
     task.release();
 }
@@ -27,22 +27,25 @@ void DemoBackgroundThread::run()
 
 void DemoBackgroundThread::saveBinFile()
 {
+    leftOut.clear();
     writeResult = ParameterDocument::finishSave (allValue, chosenSave, spectrumCount,
-                                                 [this] (double p) { setProgress (p); });
+                                                 [this] (double p) { setProgress (p); }, include, &leftOut);
 }
 
-void DemoBackgroundThread::showOutcome (bool userPressedCancel, const juce::Result& result)
+void DemoBackgroundThread::showOutcome (bool userPressedCancel, const juce::Result& result, const juce::StringArray& leftOut)
 {
     if (userPressedCancel)
         UserAlerts::show (UserAlerts::Icon::none, " ", "You pressed cancel!");
     else if (result.failed())
         WarningAlerts::show (ParameterDocument::saveFailedTitle(), result.getErrorMessage());
-    else
+    else if (leftOut.isEmpty())
         UserAlerts::show (UserAlerts::Icon::none, " ", "save parameter ok!");
+    else
+        UserAlerts::show (UserAlerts::Icon::warning, " ", "save parameter ok!\n" + ParameterDocument::leftOutMessage (leftOut));
 }
 
 void DemoBackgroundThread::threadComplete (bool userPressedCancel)
 {
-    showOutcome (userPressedCancel, writeResult);
+    showOutcome (userPressedCancel, writeResult, leftOut);
     delete this;
 }

@@ -186,7 +186,7 @@ namespace
     // document order, then uploads it. The file is replaced only once whole
     // (a full disk keeps the old one); nothing happens for a file that cannot
     // be created.
-    void loadSpectrum (const std::vector<ParameterDocument::SpectrumWord>& words, int number,
+    bool loadSpectrum (const std::vector<ParameterDocument::SpectrumWord>& words, int number,
                        std::vector<std::uint32_t>& table, const BlockSink& send)
     {
         std::fill (table.begin(), table.end(), 0u);
@@ -198,21 +198,26 @@ namespace
             CacheFiles::wordToBytes (words[i].word, bytes.data() + 4 * i);
         }
 
-        if (CacheFiles::replaceFile (CacheFiles::spectrumPath (number), bytes.data(), bytes.size())
-                == CacheFiles::WriteResult::notCreated)
-            return;
+        const auto written = CacheFiles::replaceFile (CacheFiles::spectrumPath (number), bytes.data(), bytes.size());
+        if (written == CacheFiles::WriteResult::notCreated)
+            return false;
 
         visitSpectrumUpload (number, table, send);
+        return written == CacheFiles::WriteResult::replaced;
     }
 
     // Applies a document's content: the panels and the curve in document
     // order, the spectrum files, then the uploads.
-    void apply (const Content& content, LoadTarget& target, Command& command)
+    void apply (const Content& content, LoadTarget& target, Command& command, juce::StringArray& groupsWritten)
     {
         target.clearCurvePoints();
 
         for (const auto& step : content.steps)
+        {
             applyStep (step, content, target);
+            if (step.setting == ParameterDocument::Setting::lmtFile)
+                groupsWritten.addIfNotAlreadyThere ("lmtt");
+        }
 
         command.sendMNCommand (content.maxNum);
         target.setResponseNotPrepared();
@@ -222,11 +227,13 @@ namespace
 
         std::vector<std::uint32_t> spectrumTable (ParameterDocument::spectrumTableSize);
         for (int n = 1; n <= content.maxNum; ++n)
-            loadSpectrum (content.spectra[(std::size_t) n], n, spectrumTable, send);
+            if (loadSpectrum (content.spectra[(std::size_t) n], n, spectrumTable, send))
+                groupsWritten.add ("fft" + juce::String (n));
         target.wakeResponseView (content.maxNum);
 
         for (int n : { 11, 12 })
-            loadSpectrum (content.spectra[(std::size_t) n], n, spectrumTable, send);
+            if (loadSpectrum (content.spectra[(std::size_t) n], n, spectrumTable, send))
+                groupsWritten.add ("lrfft" + juce::String (n));
         target.wakeResponseView (12);
         target.repaintViews();
 
@@ -238,7 +245,7 @@ namespace
     }
 }
 
-juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& command)
+juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& command, juce::StringArray* groupsWritten)
 {
     // The document's content is checked in the walk that reads it, and
     // nothing changes before that walk has ended, so that a broken file
@@ -246,11 +253,16 @@ juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& co
     Content content;
     const auto read = ParameterDocument::read (document, content);
     if (read.wasOk())
-        apply (content, target, command);
+    {
+        juce::StringArray written;
+        apply (content, target, command, written);
+        if (groupsWritten != nullptr)
+            *groupsWritten = written;
+    }
     return read;
 }
 
-juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command)
+juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command, juce::StringArray* groupsWritten)
 {
     const auto failed = [&file] (const juce::String& reason)
     {
@@ -261,7 +273,7 @@ juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& comm
     if (! document)
         return failed (document.error);
 
-    if (const auto loaded = load (*document.document, target, command); loaded.failed())
+    if (const auto loaded = load (*document.document, target, command, groupsWritten); loaded.failed())
         return failed (loaded.getErrorMessage());
 
     return juce::Result::ok();

@@ -22,10 +22,15 @@ namespace ParameterLoad
     // setters and curve points in document order, the "//lmt" and spectrum
     // cache file rewrites and the uploads to the unit. A refused document
     // changes nothing; the result then holds the refusal.
-    juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& command);
+    // groupsWritten, when given, gets the device data groups (as the save
+    // names them, ParameterDocument::GroupFilter) whose cache files the load
+    // rewrote.
+    juce::Result load (XmlFiles::Document& document, LoadTarget& target, Command& command,
+                       juce::StringArray* groupsWritten = nullptr);
 
     // Reads the file and loads it. A missing file or one that is not a
     // well-formed document changes nothing; the error message is then the
     // text for the user's alert and names the file.
-    juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command);
+    juce::Result loadFile (const juce::File& file, LoadTarget& target, Command& command,
+                           juce::StringArray* groupsWritten = nullptr);
 }

@@ -4,6 +4,7 @@
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 
+#include <algorithm>
 #include <utility>
 
 int TopComponent::timepasted = 0;
@@ -240,8 +241,10 @@ void TopComponent::connect()
     if (searching)
         return;
 
+    // Units the user added by their address stay: broadcasts may never find them.
     for (int k = 1; k <= 4; ++k)
-        setSlot (k, emptySlot());
+        if (! addedByUser[(size_t) (k - 1)])
+            setSlot (k, emptySlot());
 
     searching = true;
     connectButton.setButtonText ("Searching...");
@@ -272,10 +275,22 @@ void TopComponent::connectFinished()
     if (n < 1 || n > 4)
         return;
 
-    // A unit added by its address meanwhile gives way, text and endpoint
-    // alike, to the unit found in its slot.
+    // The units found take the slots the user did not fill, in order; a unit
+    // the user added is not shown twice.
+    int slot = 1;
     for (int k = 1; k <= n; ++k)
-        setSlot (k, { sendCommand.getIpAddr (k), UnitAddress::defaultCommandPort });
+    {
+        const UnitAddress::Endpoint found { sendCommand.getIpAddr (k), UnitAddress::defaultCommandPort };
+        if (std::find (slots.begin(), slots.end(), found) != slots.end())
+            continue;
+
+        while (slot <= 4 && addedByUser[(size_t) (slot - 1)])
+            ++slot;
+        if (slot > 4)
+            break;
+
+        setSlot (slot++, found);
+    }
 
     repaint();
 }
@@ -288,6 +303,7 @@ void TopComponent::setSlot (int k, const UnitAddress::Endpoint& endpoint)
     auto& slot = slots[(size_t) (k - 1)];
     const bool changed = ! (slot == endpoint);
     slot = endpoint;
+    addedByUser[(size_t) (k - 1)] = false;
     addressButtons[(size_t) (k - 1)]->setButtonText (endpoint.toText());
 
     if (changed && selectedUnit.load() == k)
@@ -388,6 +404,7 @@ void TopComponent::addUnit (const UnitAddress::Endpoint& endpoint, int slot)
         return;
 
     setSlot (slot, endpoint);
+    addedByUser[(size_t) (slot - 1)] = true;
     repaint();
 
     askUnitInBackground (endpoint.host);
@@ -421,11 +438,16 @@ void TopComponent::setIconColours (int k, juce::Colour normal, juce::Colour over
 
 void TopComponent::selectUnit (int k)
 {
+    // A slot that shows no address holds no unit: nothing is selected, and
+    // the unit selected before stays so.
+    const auto& slot = slots[(size_t) (k - 1)];
+    if (Command::isNoAddress (slot.host))
+        return;
+
     if (onMeasurementsDiscarded)
         onMeasurementsDiscarded();
 
     selectedUnit = k;
-    const auto& slot = slots[(size_t) (k - 1)];
     sendCommand.setCurrentUnit (slot.host, slot.commandPort);
 
     for (int j = 1; j <= 4; ++j)

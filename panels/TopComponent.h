@@ -163,10 +163,21 @@ public:
     // into the panels.
     std::function<void()> onUnitSelected;
 
-    // A unit has just been selected (another, or the same one again), before
-    // it is asked for its settings: nothing the panels show is its yet.
+    // A unit has just been selected (another, or the same one again), and
+    // "SR" is about to ask it for its settings: nothing the panels show is
+    // its yet, and what the report port still holds came before.
     std::function<void()> onNewSelection;
     std::function<void()> onParametersLoaded;
+
+    // Whether the cache file of a device data group (as a parameter file
+    // names it: "reg", "fft2") holds a block that arrived whole from the
+    // selected unit under this selection. Without it every group is saved.
+    std::function<bool (const juce::String& group)> groupArrivedWhole;
+
+    // The groups a parameter save copies now, for the save's own thread:
+    // those that arrived whole, and those a parameter load under this
+    // selection wrote.
+    ParameterDocument::GroupFilter groupsToSave() const;
 
     // A typed address: puts the unit into the first free slot (the last
     // when all are taken), asks it alone for its discovery reply in the
@@ -176,6 +187,7 @@ public:
     int addUnitByAddress (const juce::String& text);
 
     // The same for an address given at start: into the slot given, not kept.
+    // "Connect" keeps a unit added either way where it is.
     void addUnit (const UnitAddress::Endpoint& endpoint, int slot);
 
     // Where typed addresses are kept across runs; tests use a file of their own.
@@ -244,6 +256,12 @@ private:
 
     // The units the four slots show.
     std::array<UnitAddress::Endpoint, 4> slots { emptySlot(), emptySlot(), emptySlot(), emptySlot() };
+    std::array<bool, 4> addedByUser {};   // the slot's unit was typed or given at start
+
+    // The device data groups the last parameter load wrote, and the
+    // selection it was made under.
+    juce::StringArray groupsLoaded;
+    std::uint64_t groupsLoadedStamp = 0;
     TypedAddresses typedAddresses { TypedAddresses::defaultFile() };
 
     // Searches and requests to single units, one after another on one

@@ -7,6 +7,8 @@
 #include "panels/ParameterLoad.h"
 #include "styles/SaveFileChooser.h"
 
+#include <set>
+
 namespace
 {
     constexpr const char* parameterFileExtension = ".parameter";
@@ -35,8 +37,28 @@ int TopComponent::SaveParaFile (bool useDefaultFile)
     auto file = *chosen;
     SavePara (file);
 
-    DemoBackgroundThread::launch (spectrumCount ? spectrumCount() : 0);
+    DemoBackgroundThread::launch (spectrumCount ? spectrumCount() : 0, groupsToSave());
     return 2;
+}
+
+ParameterDocument::GroupFilter TopComponent::groupsToSave() const
+{
+    if (! groupArrivedWhole)
+        return {};
+
+    juce::StringArray groups { "reg", "cross", "amp", "lmtt", "psdl", "psdr", "lrfft11", "lrfft12" };
+    for (int k = 1; k <= ParameterDocument::maxPointCount; ++k)
+        groups.add ("fft" + juce::String (k));
+
+    const auto loadedNow = groupsLoadedStamp == sendCommand.getSelectedUnit().stamp;
+
+    // Read now, on the message thread; the save's thread only asks the copy.
+    std::set<juce::String> saved;
+    for (const auto& g : groups)
+        if (groupArrivedWhole (g) || (loadedNow && groupsLoaded.contains (g)))
+            saved.insert (g);
+
+    return [saved] (const juce::String& group) { return saved.count (group) > 0; };
 }
 
 int TopComponent::SavePara (juce::File& file)
@@ -82,7 +104,14 @@ void TopComponent::OpenPara (juce::File& file)
     if (target == nullptr)
         return;
 
-    const auto result = ParameterLoad::loadFile (file, *target, sendCommand);
+    juce::StringArray written;
+    const auto result = ParameterLoad::loadFile (file, *target, sendCommand, &written);
+
+    if (result.wasOk())
+    {
+        groupsLoaded = written;
+        groupsLoadedStamp = sendCommand.getSelectedUnit().stamp;
+    }
 
     if (result.failed())
         WarningAlerts::show (ParameterDocument::loadFailedTitle(), result.getErrorMessage());

@@ -7,6 +7,8 @@
 
 int FrequencyResponseAndCrossoverComponent::mydisplayMode = 0;
 int FrequencyResponseAndCrossoverComponent::mydisplayModeAll = 0;
+std::optional<std::vector<int>> FrequencyResponseAndCrossoverComponent::drawableSpectra;
+std::uint64_t FrequencyResponseAndCrossoverComponent::drawingStamp = 0;
 
 juce::Path FrequencyResponseAndCrossoverComponent::myPath1;
 juce::Path FrequencyResponseAndCrossoverComponent::myPath2;
@@ -75,6 +77,8 @@ FrequencyResponseAndCrossoverComponent::FrequencyResponseAndCrossoverComponent()
 
     mydisplayMode = 0;
     mydisplayModeAll = 0;
+    drawableSpectra.reset();
+    drawingStamp = sendCommand.getSelectedUnit().stamp;
 
     startThread();
 }
@@ -134,6 +138,8 @@ void FrequencyResponseAndCrossoverComponent::prepareData()
 {
     int mode = 0, width = 0, height = 0;
     bool fullReload = false;
+    std::optional<std::vector<int>> drawable;
+    std::uint64_t stamp = 0;
 
     {
         const juce::MessageManagerLock lock (this);
@@ -146,14 +152,21 @@ void FrequencyResponseAndCrossoverComponent::prepareData()
             mydisplayModeAll = 0;
         width = getWidth();
         height = getHeight();
+        drawable = drawableSpectra;
+        stamp = drawingStamp;
     }
 
     // The files are read and the curves built without the lock, so that the
     // message thread only ever strokes finished curves.
-    auto curves = ResponseMath::readCurves (ResponseMath::filesToRead (mode, fullReload), width, height);
+    auto curves = ResponseMath::readDrawableCurves (ResponseMath::filesToRead (mode, fullReload), drawable, width, height);
 
     const juce::MessageManagerLock lock (this);
     if (! lock.lockWasGained())
+        return;
+
+    // Another unit was selected (or the same again) while the files were
+    // read: these curves are not its.
+    if (stamp != sendCommand.getSelectedUnit().stamp)
         return;
 
     const auto paths = allPaths();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The measured responses (one level curve per measurement point, a left and a
 // right curve) and the crossover markers between the loudspeaker bands. The
@@ -30,6 +31,13 @@ public:
     // mydisplayModeAll asks for a full reload (reset to 0 by it).
     static int mydisplayMode;
     static int mydisplayModeAll;
+
+    // Of those files, the spectra the next preparation may draw (none: every
+    // one, as after a parameter load); the curves of the others are emptied.
+    // The curves go on screen only while the selection with drawingStamp
+    // lasts. Set on the message thread.
+    static std::optional<std::vector<int>> drawableSpectra;
+    static std::uint64_t drawingStamp;
 
     // The curves, installed by the fft thread while it holds the message
     // manager lock.

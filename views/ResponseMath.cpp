@@ -270,6 +270,26 @@ Curves readCurves (const std::vector<FileToRead>& files, int W, int H)
     return curves;
 }
 
+Curves readDrawableCurves (const std::vector<FileToRead>& files, const std::optional<std::vector<int>>& drawable,
+                           int W, int H)
+{
+    if (! drawable)
+        return readCurves (files, W, H);
+
+    std::vector<FileToRead> toRead;
+    std::vector<FileToRead> toEmpty;
+    for (const auto& f : files)
+        (std::find (drawable->begin(), drawable->end(), f.number) != drawable->end() ? toRead : toEmpty).push_back (f);
+
+    auto curves = readCurves (toRead, W, H);
+
+    for (const auto& f : toEmpty)
+        if (const auto index = pathIndexFor (f.rule, f.number))
+            curves[(size_t) *index] = juce::Path();
+
+    return curves;
+}
+
 CrossoverCommands crossoverCommands (int configuration, int f1, int f2, int f3, int slope)
 {
     CrossoverCommands c;

@@ -114,6 +114,12 @@ namespace ResponseMath
     using Curves = std::array<std::optional<juce::Path>, numPaths>;
     Curves readCurves (const std::vector<FileToRead>& files, int W, int H);
 
+    // The same for the files whose number is drawable (every file when none
+    // is given); each other file's curve is empty: a spectrum that did not
+    // arrive whole is not drawn, and no earlier curve stays in its place.
+    Curves readDrawableCurves (const std::vector<FileToRead>& files, const std::optional<std::vector<int>>& drawable,
+                               int W, int H);
+
     //==========================================================================
     struct HighPass
     {

@@ -247,6 +247,7 @@ namespace
 
     const juce::String point3Lost = "The measurement of point 3 did not arrive whole (the network lost part of it): measure point 3 again.";
     const juce::String settingsLost = "The unit's settings did not arrive whole (the network lost part of it): select the unit again.";
+    const juce::String unknownLost = "Data from the unit did not arrive whole (the network lost part of it): select the unit again.";
 }
 
 TEST_F (DataStreamTest, ABlockReplacesItsCacheFileOnlyWhenWholeAndTheUserHearsOfEveryOtherOnce)
@@ -294,6 +295,12 @@ TEST_F (DataStreamTest, ABlockReplacesItsCacheFileOnlyWhenWholeAndTheUserHearsOf
         { "a spectrum past its declared size", spectrumPath,
           [&] (Feed& f) { f.spectrumHeader (3, 1399); f.pieces (newValues); f.send (words ({ 187 })); },
           std::nullopt, { point3Lost } },
+        { "a spectrum of fewer values than the view reads, whole as declared", spectrumPath,
+          [&] (Feed& f) { f.spectrum (3, { newValues.begin(), newValues.end() - 4 }); },
+          std::nullopt, { point3Lost } },
+        { "a spectrum of more values than the view reads, whole as declared", spectrumPath,
+          [&] (Feed& f) { f.spectrum (3, concat ({ newValues, pattern (4, 1) })); },
+          std::nullopt, { point3Lost } },
         { "a spectrum whose closing word was lost, then MN", spectrumPath,
           [&] (Feed& f) { f.spectrumHeader (3, 1400); f.pieces (newValues); f.stream->blockReaderArrived ({ 170 }); f.send (words ({ 187 })); },
           std::nullopt, { point3Lost } },
@@ -301,8 +308,18 @@ TEST_F (DataStreamTest, ABlockReplacesItsCacheFileOnlyWhenWholeAndTheUserHearsOf
         { "whole settings", regPath,
           [&] (Feed& f) { f.block (17, newReg); },
           newReg, {} },
-        { "settings longer than their layout", regPath,
+        { "settings padded past the 56 bytes used", regPath,
           [&] (Feed& f) { f.block (17, pattern (60, 5)); },
+          pattern (60, 5), {} },
+        { "padded settings with a piece dropped on the way in", regPath,
+          [&] (Feed& f)
+          {
+              f.send (words ({ 17 }));
+              f.pieces (pattern (1024, 5));
+              f.stream->pieceLost();
+              f.pieces (pattern (12, 6));
+              f.send (words ({ 85 }));
+          },
           std::nullopt, { settingsLost } },
         { "settings cut off at quit", regPath,
           [&] (Feed& f) { f.send (words ({ 17 })); f.pieces ({ newReg.begin(), newReg.begin() + 28 }); f.quit(); },
@@ -331,8 +348,23 @@ TEST_F (DataStreamTest, ABlockReplacesItsCacheFileOnlyWhenWholeAndTheUserHearsOf
           std::nullopt, { settingsLost } },
         { "a piece dropped while no block is in progress (a start word)", regPath,
           [&] (Feed& f) { f.stream->pieceLost(); f.pieces (newReg); f.send (words ({ 85 })); },
-          std::nullopt, { "Data from the unit did not arrive whole (the network lost part of it): select the unit again." } },
+          std::nullopt, { unknownLost } },
 
+        { "settings whose start word was lost (pieces with no block open)", regPath,
+          [&] (Feed& f) { f.pieces (newReg, 20); f.send (words ({ 85 })); },
+          std::nullopt, { unknownLost } },
+        { "a 12-byte piece with no block open", regPath,
+          [&] (Feed& f) { f.send (words ({ 9, 9, 9 })); },
+          std::nullopt, { unknownLost } },
+        { "pieces after a whole block's closing word", regPath,
+          [&] (Feed& f) { f.block (17, newReg); f.pieces (pattern (2048, 1)); },
+          newReg, { unknownLost } },
+        { "a block with no start word between two whole ones", regPath,
+          [&] (Feed& f) { f.block (34, pattern (864, 1)); f.pieces (pattern (100, 2)); f.send (words ({ 85 })); f.block (17, newReg); },
+          newReg, { unknownLost } },
+        { "the values of a spectrum of a number no file has", spectrumPath,
+          [&] (Feed& f) { f.spectrum (7, newValues); },
+          std::nullopt, {} },
         { "a whole point record of four points", CacheFiles::path (CacheFiles::despoint),
           [&] (Feed& f) { f.block (102, pointRecord (4, 44)); },
           pointRecord (4, 44), {} },
@@ -367,6 +399,46 @@ TEST_F (DataStreamTest, ABlockReplacesItsCacheFileOnlyWhenWholeAndTheUserHearsOf
             EXPECT_FALSE (feed.stream->isBlockInProgress());
         EXPECT_FALSE (hiddenPartFilesIn (CacheFiles::getCacheDirectory()));
     }
+}
+
+TEST_F (DataStreamTest, SettingsCrossoverAndAmplitudeBlocksHoldAtLeastTheirUsedBytes)
+{
+    // The unit gives these sizes as the bytes used: it may send more, which
+    // are kept as they came; fewer are a loss.
+    struct Kind { std::uint32_t word; const char* name; std::size_t used; };
+    const Kind kinds[] = { { 17, CacheFiles::reg, 56 }, { 34, CacheFiles::cross, 864 }, { 51, CacheFiles::amplitude, 32768 } };
+
+    struct Size { const char* name; std::ptrdiff_t beyondUsed; bool whole; };
+    const Size sizes[] = { { "exactly the bytes used", 0, true },       { "one word more", 4, true },
+                           { "980 bytes more", 980, true },              { "one byte more", 1, true },
+                           { "one word short", -4, false },              { "one byte short", -1, false } };
+
+    int compared = 0;
+    for (const auto& kind : kinds)
+    {
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (juce::String (kind.name) + ", " + size.name);
+            const auto path = CacheFiles::path (kind.name);
+            const auto old = pattern (40, 77);
+            ASSERT_TRUE (CacheFiles::writeBytes (path, old.data(), old.size()));
+
+            const auto data = pattern ((std::size_t) ((std::ptrdiff_t) kind.used + size.beyondUsed), (std::uint8_t) kind.word);
+            // In pieces of 1000 bytes: a last piece of 4 bytes would be a
+            // control word, which the unit never sends as data.
+            Alerts alerts;
+            Feed f;
+            f.send (words ({ kind.word }));
+            f.pieces (data, 1000);
+            f.send (words ({ 85 }));
+
+            EXPECT_EQ (bytesOf (path), size.whole ? data : old);
+            EXPECT_EQ (alerts.messages().size(), size.whole ? 0 : 1);
+            EXPECT_EQ (f.stream->getLedger().isFresh (kind.word), size.whole);
+            ++compared;
+        }
+    }
+    EXPECT_EQ (compared, 18);
 }
 
 TEST_F (DataStreamTest, ALostBlockIsToldOnceAndNotAgainWhileItsAlertIsOpen)
@@ -437,14 +509,14 @@ TEST (PendingReportsQueue, ADroppedStreamPieceIsMarkedWhereItWas)
         ASSERT_TRUE (q.add (streamPiece (piece)));
 
     EXPECT_FALSE (q.add (UnitReports::StatusAnswer {}));
-    EXPECT_EQ (q.size(), PendingReports::maxMessages) << "a coded report dropped leaves no gap in the stream";
+    EXPECT_EQ (q.size(), PendingReports::maxMessages + 1) << "a coded report dropped leaves a mark";
     EXPECT_FALSE (q.add (streamPiece (piece)));
     EXPECT_FALSE (q.add (streamPiece (piece)));
-    EXPECT_EQ (q.size(), PendingReports::maxMessages + 1) << "one mark where the pieces were";
+    EXPECT_EQ (q.size(), PendingReports::maxMessages + 1) << "one mark where the report and the pieces were";
     ASSERT_TRUE (q.add (levels (1.0f)));
 
     for (const auto& e : q.take (2))
-        EXPECT_FALSE (e.streamPieceLostBefore);
+        EXPECT_FALSE (e.streamPieceLostBefore || e.reportLostBefore);
 
     // Room again: what comes next follows the gap.
     ASSERT_TRUE (q.add (streamPiece (piece)));
@@ -456,6 +528,7 @@ TEST (PendingReportsQueue, ADroppedStreamPieceIsMarkedWhereItWas)
     {
         ASSERT_TRUE (all[i].report.has_value());
         EXPECT_EQ (all[i].streamPieceLostBefore, i == PendingReports::maxMessages - 2) << i;
+        EXPECT_EQ (all[i].reportLostBefore, i == PendingReports::maxMessages - 2) << i;
     }
     EXPECT_TRUE (std::holds_alternative<UnitReports::Levels> (*all.back().report)) << "the level report last";
 
@@ -466,7 +539,18 @@ TEST (PendingReportsQueue, ADroppedStreamPieceIsMarkedWhereItWas)
     ASSERT_EQ (again.size(), PendingReports::maxMessages + 1);
     EXPECT_FALSE (again.back().report.has_value());
     EXPECT_TRUE (again.back().streamPieceLostBefore);
+    EXPECT_FALSE (again.back().reportLostBefore);
     EXPECT_EQ (q.size(), 0u);
+
+    // So is a coded report's, apart from the pieces'.
+    for (std::size_t i = 0; i < PendingReports::maxMessages; ++i)
+        q.add (streamPiece (piece));
+    EXPECT_FALSE (q.add (UnitReports::MasterGain { -3.0f }));
+    const auto reportGap = q.take (2 * PendingReports::maxMessages);
+    ASSERT_EQ (reportGap.size(), PendingReports::maxMessages + 1);
+    EXPECT_FALSE (reportGap.back().report.has_value());
+    EXPECT_FALSE (reportGap.back().streamPieceLostBefore);
+    EXPECT_TRUE (reportGap.back().reportLostBefore);
 }
 
 namespace
@@ -550,6 +634,85 @@ TEST_F (BlocksThroughTheReceiver, TheWindowTellsTheUserOfALostMeasurement)
     EXPECT_EQ (alerts.messages(), juce::StringArray (
         "The measurement of point 2 did not arrive whole (the network lost part of it): measure point 2 again."));
     waitFftEvent.reset();
+}
+
+// The queue was full: a coded report it dropped (whatever it said, a gain, a
+// name, a report that reads a block) is missing, and the user is told to
+// select the unit again. The blocks that arrived whole stay whole.
+TEST_F (BlocksThroughTheReceiver, ACodedReportTheQueueDropsIsToldAndLeavesTheBlocksWhole)
+{
+    const auto compressor = pattern ((std::size_t) CacheFiles::lmtBytes, 80);
+
+    struct Case { const char* name; std::vector<ReceiverTest::Arg> dropped; };
+    const Case cases[] = {
+        { "a gain", { (int) 'G', (int) 'N', -3.0f, std::string ("127.0.0.1") } },
+        { "a unit name", { (int) 'U', (int) 'N', std::string ("Hall") } },
+        { "the report that reads the settings", { (int) 'R', (int) 'K' } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Alerts alerts;
+        Receiver receiver;
+        receiver.setOnBlockLost (BlockLossAlerts::makeHandler());
+
+        receive (receiver, { blob (words ({ DataStream::lmtWord })) });
+        receive (receiver, { blob (compressor) });
+        receive (receiver, { blob (words ({ 85 })) });
+        while (receiver.getPendingReports().size() < PendingReports::maxMessages)
+            receive (receiver, { (int) 'O', (int) 'K' });
+
+        receive (receiver, c.dropped);
+        ASSERT_EQ (receiver.getPendingReports().getNumDropped(), 1u);
+        receiver.handlePendingReports();
+
+        EXPECT_EQ (alerts.messages(), juce::StringArray (
+            "Data from the unit did not arrive whole (the network lost part of it): select the unit again."));
+        EXPECT_TRUE (receiver.getDataStream().getLedger().isFresh (DataStream::lmtWord));
+        waitAbleEvent.reset();
+    }
+}
+
+// A parameter save copies the groups whose blocks arrived whole from the
+// selected unit since it was selected, and no other.
+TEST_F (BlocksThroughTheReceiver, TheWindowSavesOnlyGroupsThatArrivedWholeUnderThisSelection)
+{
+    Alerts alerts;
+    MainContentComponent content;
+    auto& receiver = content.getReceiver();
+    const auto block = [&] (std::uint32_t word, const Bytes& data)
+    {
+        receive (receiver, { blob (words ({ word })) });
+        receive (receiver, { blob (data) });
+        receive (receiver, { blob (words ({ 85 })) });
+    };
+    const auto spectrum = [&] (int k)
+    {
+        receive (receiver, { blob (words ({ 170, (std::uint32_t) k, 1400 })) });
+        receive (receiver, { blob (newValues) });
+        receive (receiver, { blob (words ({ 187 })) });
+    };
+
+    // Point 2 came before the unit was selected again.
+    spectrum (2);
+    receiver.handlePendingReports();
+    sendCommand.setCurrentIpAddr ("127.0.0.1");
+
+    block (DataStream::regWord, pattern (1036, 1));           // whole, padded
+    block (DataStream::crossWord, pattern (800, 2));          // short
+    block (DataStream::lmtWord, pattern (32, 3));             // whole
+    spectrum (1);
+    receiver.handlePendingReports();
+
+    const auto saved = content.getTop().groupsToSave();
+    ASSERT_TRUE (saved != nullptr);
+
+    struct Expected { const char* group; bool saved; };
+    const Expected expected[] = { { "reg", true }, { "cross", false }, { "amp", false }, { "lmtt", true },
+                                  { "fft1", true }, { "fft2", false }, { "lrfft11", false }, { "psdl", false } };
+    for (const auto& e : expected)
+        EXPECT_EQ (saved (e.group), e.saved) << e.group;
 }
 
 // The system's receive buffer overflowed: what it dropped may have been a

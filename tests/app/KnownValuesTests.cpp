@@ -225,7 +225,9 @@ TEST_F (KnownValues, AMeasurementModeReportSendsThisUnitsOwn48VAndAReportedConfi
         return words;
     };
     ReceiverTest::receiveBlock (window->getReceiver(), 17, reg (53));
+    ReceiverTest::receiveBlock (window->getReceiver(), 102, { 0, CacheFiles::floatAsWord (0.0f), CacheFiles::floatAsWord (0.0f) });
     report ("RK");
+    ASSERT_TRUE (unitValues.isKnown ({ UserControl::sub })) << "the unit's settings were read";
     pump (50);
     const auto afterReport = commands();
     EXPECT_FALSE (contains (afterReport, "PN")) << "a reported configuration erases nothing";

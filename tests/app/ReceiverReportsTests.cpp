@@ -369,6 +369,9 @@ TEST_F (ReceiverReports, SettingsSnapshotIsReadIntoThePanels)
             auto reg = c.reg;
             reg.resize ((std::size_t) CacheFiles::regWords, 0);
             receiveBlock (receiver, DataStream::regWord, reg);
+
+            // "RK" reads the settings with the point record the unit sends beside them.
+            receiveBlock (receiver, DataStream::despointWord, { 2, 0, 0, 0, 0, 0, 0 });
         }
         receive (receiver, report ("RK"));
 
@@ -530,11 +533,18 @@ TEST_F (ReceiverReports, SpectrumReportWakesTheResponseView)
         FrequencyResponseAndCrossoverComponent::mydisplayModeAll = 0;
         waitFftEvent.reset();
 
-        // A spectrum of two values, whole.
-        receive (receiver, datagram ({ words ({ 170, 3, 2 }) }));
-        receive (receiver, datagram ({ words ({ 7, 8 }) }));
+        // A spectrum of the 1400 values the view reads, whole.
+        ReceiverTest::Blob values;
+        for (std::uint32_t v = 0; v < (std::uint32_t) CacheFiles::spectrumValues; ++v)
+        {
+            const auto w = words ({ 7 + v });
+            values.insert (values.end(), w.begin(), w.end());
+        }
+        receive (receiver, datagram ({ words ({ 170, 3, (std::uint32_t) CacheFiles::spectrumValues }) }));
+        receive (receiver, datagram ({ values }));
         receive (receiver, datagram ({ words ({ 187 }) }));
-        const auto file = words ({ 3, 2, 7, 8 });
+        auto file = words ({ 3, (std::uint32_t) CacheFiles::spectrumValues });
+        file.insert (file.end(), values.begin(), values.end());
         EXPECT_EQ (fileBytes (CacheFiles::spectrumPath (3)), std::vector<std::uint8_t> (file.begin(), file.end()));
 
         receive (receiver, report ("MN", { c.m }));
@@ -854,7 +864,11 @@ TEST_F (ReceiverReports, PointRecordRebuildsTheCurveEditor)
         ASSERT_EQ (editor.getPointTopLefts(), start.points);
 
         if (c.record)
+        {
+            // "RK" reads the point record with the settings the unit sends beside it.
+            receiveBlock (receiver, DataStream::regWord, std::vector<std::uint32_t> ((std::size_t) CacheFiles::regWords, 0));
             receiveBlock (receiver, DataStream::despointWord, encode (*c.record));
+        }
 
         receive (receiver, report ("RK"));
         pump();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/MainComponent.h"
 #include "link/UserAlerts.h"
 #include "link/Globals.h"
 #include "app/WindowPanels.h"
@@ -119,4 +120,54 @@ TEST_F (ReportPort, TakenPortShowsConnectionErrorNamingItAndTheAppGoesOn)
     holder.reset();
     Receiver again;
     EXPECT_TRUE (again.isBound());
+}
+
+// The same unit selected again: datagrams of the earlier exchange that are
+// still on their way (read after the switch, or waiting in the report port's
+// buffer) are dropped before "SR" asks for the unit's settings anew; what
+// the unit sends after it is heard.
+TEST_F (ReportPort, ASelectionDropsWhatTheEarlierExchangeLeftBeforeSRGoesOut)
+{
+    MainContentComponent content;
+    auto& top = content.getTop();
+    auto& receiver = content.getReceiver();
+    top.setSlot (1, { "127.0.0.1", UnitAddress::defaultCommandPort });
+    top.buttonClicked (&top.getAddressButton (1));
+    pump (100);
+    const auto nameBefore = top.getUnitLabel (1).getText();
+
+    const auto wired = top.onNewSelection;
+    ASSERT_TRUE (wired != nullptr);
+    constexpr int late = 200;
+    top.onNewSelection = [&]
+    {
+        for (int i = 0; i < late; ++i)
+            sendReport (ReceiverTest::report ("UN", { std::string ("Earlier") }));
+
+        // At least one of them was read under the new selection.
+        for (int k = 0; k < 400 && receiver.getPendingReports().size() == 0; ++k)
+            juce::Thread::sleep (5);
+        ASSERT_GT (receiver.getPendingReports().size(), 0u);
+        wired();
+    };
+
+    std::optional<std::size_t> waitingAtSR;
+    sendCommand.setMessageSink ([&] (const std::uint8_t* d, std::size_t n)
+                                {
+                                    const auto m = decodeWithLiblo (std::vector<std::uint8_t> (d, d + n));
+                                    if (m && m->code() == "SR" && ! waitingAtSR)
+                                        waitingAtSR = receiver.getPendingReports().size();
+                                });
+    top.buttonClicked (&top.getAddressButton (1));
+    sendCommand.setMessageSink (nullptr);
+
+    ASSERT_TRUE (waitingAtSR.has_value());
+    EXPECT_EQ (*waitingAtSR, 0u) << "of " << late << " datagrams of the earlier exchange";
+    pump (300);
+    EXPECT_EQ (top.getUnitLabel (1).getText(), nameBefore);
+
+    sendReport (ReceiverTest::report ("UN", { std::string ("Now") }));
+    for (int k = 0; k < 100 && top.getUnitLabel (1).getText() != "Now"; ++k)
+        pump (10);
+    EXPECT_EQ (top.getUnitLabel (1).getText(), "Now");
 }

@@ -285,6 +285,58 @@ namespace
         EXPECT_TRUE (View::myPath4.isEmpty());
     }
 
+    // "MN" names the spectra that arrived whole under this selection: the
+    // others of the files the mode reads are not drawn, and no curve from
+    // before stays in their place.
+    TEST_F (FftThread, OnlyTheDrawableSpectraBecomeCurves)
+    {
+        const auto full = spectrum ({}, 0.01f, 1000.0f);
+        for (int k : { 1, 2, 3, 11, 12 })
+            writeFile (k, k, full);
+
+        View::myPath2 = marker (2);
+        View::myPathR = marker (12);
+        View::drawableSpectra = std::vector<int> { 1, 3, 11 };
+        View::drawingStamp = sendCommand.getSelectedUnit().stamp;
+        ASSERT_TRUE (prepare (3, 13));
+
+        const auto curve = ResponseMath::buildSpectrumCurve (full, ResponseMath::Rule::level, W, H).toString();
+        EXPECT_TRUE (View::myPath1.toString() == curve);
+        EXPECT_TRUE (View::myPath2.isEmpty());
+        EXPECT_TRUE (View::myPath3.toString() == curve);
+        EXPECT_FALSE (View::myPathL.isEmpty());
+        EXPECT_TRUE (View::myPathR.isEmpty());
+        View::drawableSpectra.reset();
+    }
+
+    // A preparation asked for under one selection reads its files while the
+    // user selects another unit (or the same again): its curves never go on
+    // screen.
+    TEST_F (FftThread, CurvesAskedForUnderAnEarlierSelectionAreNotInstalled)
+    {
+        writeFile (1, 1, spectrum ({}, 0.01f, 1000.0f));
+        View::myPath1 = marker (1);
+        View::drawableSpectra = std::vector<int> { 1 };
+        View::drawingStamp = sendCommand.getSelectedUnit().stamp;
+
+        // The thread needs the message thread to read what to draw: the
+        // switch comes first.
+        View::mydisplayMode = 1;
+        waitFftEvent.signal();
+        sendCommand.setCurrentIpAddr ("127.0.0.2");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+        EXPECT_FALSE (view->getIsPrepared());
+        EXPECT_TRUE (View::myPath1.toString() == marker (1).toString());
+
+        // Asked for under the selection now, they are.
+        View::drawingStamp = sendCommand.getSelectedUnit().stamp;
+        ASSERT_TRUE (prepare (1));
+        EXPECT_FALSE (View::myPath1.toString() == marker (1).toString());
+        sendCommand.setCurrentIpAddr ({});
+        View::drawableSpectra.reset();
+    }
+
     TEST_F (FftThread, StopsPromptlyEvenWhileWaitingForTheMessageThread)
     {
         writeFile (1, 1, spectrum ({}, 0.01f, 1000.0f));

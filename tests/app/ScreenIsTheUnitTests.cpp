@@ -274,8 +274,8 @@ TEST (ScreenIsTheUnit, NothingStaleForeignOrHalfArrivedReachesThePanelsOrTheUnit
             "setLmtValue 5 123", "setLmtValue 6 130", "showLmtBypass 1" },
           {}, false },
 
-        { "settings lost in the middle, then read",
-          [&] (Link& l) { l.select (unitA); l.block (unitA, 17, pattern (2048 + 56, 1), 1); l.coded (unitA, "RK"); l.handle(); },
+        { "settings of 1036 bytes missing the piece with the bytes used, then read",
+          [&] (Link& l) { l.select (unitA); l.block (unitA, 17, pattern (1036, 1), 0); l.coded (unitA, "RK"); l.handle(); },
           {}, { settingsLost }, true },
 
         { "settings cut off (their closing word lost), then read",
@@ -288,7 +288,7 @@ TEST (ScreenIsTheUnit, NothingStaleForeignOrHalfArrivedReachesThePanelsOrTheUnit
 
         { "settings lost as a whole (its start word too), then read",
           [&] (Link& l) { l.select (unitA); l.piecesOf (unitA, reg, -1); l.blob (unitA, words ({ 85 })); l.coded (unitA, "RK"); l.handle(); },
-          {}, { settingsLost }, true },
+          {}, { "Data from the unit did not arrive whole (the network lost part of it): select the unit again." }, true },
 
         { "every datagram of the settings and the compressor blocks lost, then both read",
           [&] (Link& l) { l.select (unitA); l.coded (unitA, "RK"); l.coded (unitA, "LK"); l.handle(); },
@@ -623,10 +623,14 @@ TEST_F (Slots, ASearchEndingAfterAnAddSelectsWhatItShows)
     EXPECT_EQ (top.addUnitByAddress ("127.0.0.1:19001"), 1);
     EXPECT_FALSE (searched.load());
 
+    // The typed unit keeps its slot; the unit found takes the next.
     release.signal();
     pumpUntilFound();
 
-    EXPECT_EQ (top.getAddressButton (1).getButtonText(), "10.72.0.7");
+    EXPECT_EQ (top.getAddressButton (1).getButtonText(), "127.0.0.1:19001");
+    EXPECT_EQ (top.getAddressButton (2).getButtonText(), "10.72.0.7");
+    click (2);
+    expectSelected (2, "10.72.0.7", 9001);
     click (1);
-    expectSelected (1, "10.72.0.7", 9001);
+    expectSelected (1, "127.0.0.1", 19001);
 }

@@ -247,9 +247,10 @@ TEST_F (TopBar, SelectingAUnitColoursItsSlotAndAsksForItsSettings)
     ASSERT_GE (received.size(), 2u);
     EXPECT_THAT (std::vector<std::string> (received.begin(), received.begin() + 2), ElementsAre ("SR", "SL"));
 
-    // A button still showing 0.0.0.0 selects that address as it is.
+    // A button still showing 0.0.0.0 holds no unit: the selection stays.
     top.buttonClicked (&top.getAddressButton (1));
-    EXPECT_EQ (sendCommand.getCurrentIpAddr(), "0.0.0.0");
+    EXPECT_EQ (sendCommand.getCurrentIpAddr(), "127.0.0.1");
+    EXPECT_EQ (top.getSelectedUnit(), 3);
 }
 
 TEST_F (TopBar, EditedNameGoesToTheSelectedUnitWhicheverLabelWasEdited)

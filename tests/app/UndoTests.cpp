@@ -283,7 +283,7 @@ TEST_F (Undo, AParameterLoadAndAUnitSwitchClearTheHistory)
     act ([&] { drag (master(), { 5 }); });
     ASSERT_TRUE (history().canUndo());
     auto& top = content->getTop();
-    top.getAddressButton (2).setButtonText ("127.0.0.1");
+    top.setSlot (2, { "127.0.0.1", UnitAddress::defaultCommandPort });
     top.buttonClicked (&top.getAddressButton (2));
     pump();
     EXPECT_FALSE (history().canUndo());

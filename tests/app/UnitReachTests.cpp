@@ -462,3 +462,94 @@ TEST_F (UnitReach, AddingAUnitByAddressFillsASlotAndRemembersIt)
     EXPECT_EQ (top.getTypedAddresses().load().addresses.joinIntoString ("|"), "192.0.2.30|127.0.0.1:19001");
     sendCommand.setCurrentIpAddr ({});
 }
+
+// "Connect" shows the units it finds in the slots the user did not fill: a
+// unit typed in, or given at start, may be one broadcasts never reach.
+TEST_F (UnitReach, ConnectKeepsTheUnitsTheUserAdded)
+{
+    using Endpoint = UnitAddress::Endpoint;
+    struct Case
+    {
+        const char* name;
+        std::function<void (TopComponent&)> before;
+        juce::StringArray found;
+        std::vector<juce::String> buttons;
+    };
+
+    const Case cases[] = {
+        { "typed into the first free slot, two found",
+          [] (TopComponent& top) { top.addUnitByAddress ("127.0.0.5:19001"); },
+          { "192.0.2.20", "192.0.2.21" }, { "127.0.0.5:19001", "192.0.2.20", "192.0.2.21", "0.0.0.0" } },
+        { "given at start in slot 1, and found too",
+          [] (TopComponent& top) { top.addUnit (Endpoint { "127.0.0.1", UnitAddress::defaultCommandPort }, 1); },
+          { "127.0.0.1", "192.0.2.21" }, { "127.0.0.1", "192.0.2.21", "0.0.0.0", "0.0.0.0" } },
+        { "given in slot 3 and selected, four found",
+          [] (TopComponent& top) { top.addUnit (Endpoint { "127.0.0.7", UnitAddress::defaultCommandPort }, 3);
+                                   top.buttonClicked (&top.getAddressButton (3)); },
+          { "192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4" }, { "192.0.2.1", "192.0.2.2", "127.0.0.7", "192.0.2.3" } },
+        { "typed, none found",
+          [] (TopComponent& top) { top.addUnitByAddress ("127.0.0.5"); },
+          {}, { "127.0.0.5", "0.0.0.0", "0.0.0.0", "0.0.0.0" } },
+        { "units found before give way to the units found now",
+          [] (TopComponent& top) { top.setSlot (1, { "192.0.2.9", UnitAddress::defaultCommandPort });
+                                   top.setSlot (2, { "192.0.2.8", UnitAddress::defaultCommandPort }); },
+          { "192.0.2.20" }, { "192.0.2.20", "0.0.0.0", "0.0.0.0", "0.0.0.0" } },
+        { "a typed unit replaced by a found one in its slot is found as any other",
+          [] (TopComponent& top) { top.addUnit (Endpoint { "127.0.0.5", UnitAddress::defaultCommandPort }, 1);
+                                   top.setSlot (1, { "192.0.2.9", UnitAddress::defaultCommandPort }); },
+          { "192.0.2.20" }, { "192.0.2.20", "0.0.0.0", "0.0.0.0", "0.0.0.0" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        TopComponent top;
+        top.setTypedAddresses (TypedAddresses (temp.file ("addresses.settings")));
+        c.before (top);
+        top.waitForSearch();
+
+        // The unit the user added stays selected across the search.
+        const auto selected = top.getSelectedUnit();
+        top.setDiscovery ([found = c.found] { sendCommand.setIpAddrList (found); });
+        top.buttonClicked (&top.getConnectButton());
+        for (int k = 0; k < 1000 && top.isSearching(); ++k)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_FALSE (top.isSearching());
+
+        std::vector<juce::String> buttons;
+        for (int k = 1; k <= 4; ++k)
+            buttons.push_back (top.getAddressButton (k).getButtonText());
+        EXPECT_EQ (buttons, c.buttons);
+        EXPECT_EQ (top.getSelectedUnit(), selected);
+        if (selected != 0)
+            EXPECT_EQ (sendCommand.getCurrentIpAddr(), top.getSlot (selected).host);
+    }
+}
+
+// A slot that shows no address holds no unit: clicking it selects nothing,
+// sends nothing, and the unit selected before stays selected.
+TEST_F (UnitReach, ASlotShowingNoAddressIsNotSelectable)
+{
+    UdpCapture unit (Command::commandPort);
+    ASSERT_TRUE (unit.isOpen());
+
+    TopComponent top;
+    int switches = 0;
+    top.onNewSelection = [&switches] { ++switches; };
+
+    top.buttonClicked (&top.getAddressButton (2));
+    EXPECT_EQ (top.getSelectedUnit(), 0);
+    EXPECT_TRUE (sendCommand.getCurrentIpAddr().isEmpty());
+
+    top.setSlot (3, { "127.0.0.1", UnitAddress::defaultCommandPort });
+    top.buttonClicked (&top.getAddressButton (3));
+    ASSERT_EQ (top.getSelectedUnit(), 3);
+    unit.drain (100);
+
+    top.buttonClicked (&top.getAddressButton (1));
+    EXPECT_EQ (top.getSelectedUnit(), 3);
+    EXPECT_EQ (sendCommand.getCurrentIpAddr(), "127.0.0.1");
+    EXPECT_EQ (switches, 1);
+    EXPECT_FALSE (unit.receive (200).has_value()) << "no SR, SL or anything else";
+}

@@ -188,12 +188,17 @@ TEST (CommandChannel, NothingIsSentWhileNoUnitIsSelected)
     UdpCapture unit (Command::commandPort);
     ASSERT_TRUE (unit.isOpen());
 
-    struct Channel { const char* name; bool selectedBefore; bool sink; };
+    // A slot without a unit shows "0.0.0.0": sent to, that address would
+    // reach the local host.
+    struct Channel { const char* name; bool selectedBefore; bool sink; const char* address; };
     const Channel channels[] = {
-        { "never selected", false, false },
-        { "never selected, with a sink", false, true },
-        { "selected, then cleared", true, false },
-        { "selected, then cleared, with a sink", true, true },
+        { "never selected", false, false, "" },
+        { "never selected, with a sink", false, true, "" },
+        { "selected, then cleared", true, false, "" },
+        { "selected, then cleared, with a sink", true, true, "" },
+        { "a slot showing 0.0.0.0", false, false, "0.0.0.0" },
+        { "a slot showing 0.0.0.0, with a sink", false, true, "0.0.0.0" },
+        { "selected, then a slot showing 0.0.0.0", true, false, "0.0.0.0" },
     };
 
     for (const auto& ch : channels)
@@ -201,11 +206,9 @@ TEST (CommandChannel, NothingIsSentWhileNoUnitIsSelected)
         SCOPED_TRACE (ch.name);
         Command command;
         if (ch.selectedBefore)
-        {
             command.setCurrentIpAddr ("127.0.0.1");
-            command.setCurrentIpAddr ({});
-        }
-        ASSERT_TRUE (command.getCurrentIpAddr().isEmpty());
+        command.setCurrentIpAddr (ch.address);
+        ASSERT_EQ (command.getCurrentIpAddr(), ch.address);
 
         int sunk = 0;
         if (ch.sink)

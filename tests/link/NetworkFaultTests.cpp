@@ -176,7 +176,7 @@ TEST (PendingReportsQueue, LevelReportsCoalesceTheRestKeepsOrderUpToTheBound)
 
     for (std::size_t i = 0; i < PendingReports::maxMessages + 50; ++i)
         q.add (UnitReports::InputLevel { 1.0f });
-    EXPECT_EQ (q.size(), PendingReports::maxMessages);
+    EXPECT_EQ (q.size(), PendingReports::maxMessages + 1) << "and one mark where the 50 were dropped";
     EXPECT_EQ (q.getNumDropped(), 50u);
 
     PendingReports big;

@@ -8,6 +8,7 @@
 #include "link/Globals.h"
 #include "link/Receiver.h"
 #include "link/ReportDispatcher.h"
+#include "link/UserAlerts.h"
 #include "model/PanelOperations.h"
 #include "support/OscDecode.h"
 
@@ -65,6 +66,13 @@ namespace
         void setDisplayMode (int v) override                      { log ("setDisplayMode", v); }
         void setDisplayModeAll (int v) override                   { log ("setDisplayModeAll", v); }
         void repaintResponseView() override                       { log ("repaintResponseView"); }
+        void setDrawableSpectra (const std::vector<int>& numbers, std::uint64_t stamp) override
+        {
+            juce::StringArray n;
+            for (auto k : numbers)
+                n.add (juce::String (k));
+            log ("setDrawableSpectra", n.joinIntoString (",").toStdString(), stamp);
+        }
 
         float getMlValue() const override            { return 190.0f; }
         float getNlValue() const override            { return -12.0f; }
@@ -149,8 +157,10 @@ TEST (ReportDispatch, EachReportBecomesItsPanelOperations)
         { "LV band 1", UnitReports::BandLevel { 1, -6.5f }, { "setBandLevel 1 -6.5" } },
         { "LV band 4 sets band 5", UnitReports::BandLevel { 4, -6.5f }, { "setBandLevel 5 -6.5" } },
         { "LV band 7", UnitReports::BandLevel { 7, -1.0f }, { "setBandLevel 7 -1" } },
-        { "MN", UnitReports::SpectrumReady { 13 }, { "setDisplayModeAll 13", "setDisplayMode 0" }, true },
-        { "MN of twelve", UnitReports::SpectrumReady { 12 }, { "setDisplayMode 0" }, true },
+        // No spectrum the view reads arrived whole (the stream's number is
+        // still 0): none may be drawn, for the dispatcher's selection 1.
+        { "MN", UnitReports::SpectrumReady { 13 }, { "setDrawableSpectra  1", "setDisplayModeAll 13", "setDisplayMode 0" }, true },
+        { "MN of twelve", UnitReports::SpectrumReady { 12 }, { "setDrawableSpectra  1", "setDisplayMode 0" }, true },
         { "MN without a whole spectrum", UnitReports::SpectrumReady { 13 }, {} },
         { "RF reads, and changes nothing", UnitReports::SettingsRequest {}, {} },
         { "a stream piece changes no panel", UnitReports::StreamPiece { { 17, 0, 0, 0 } }, {} },
@@ -317,4 +327,205 @@ TEST (ReportDispatch, EveryReportOfTheOldUnitIsDroppedOnceAnotherUnitIsSelected)
 
     receiver.setPanels (nullptr);
     sendCommand.setCurrentIpAddr ({});
+}
+
+//==============================================================================
+// Blocks fed through the dispatcher as the unit sends them, with the alerts
+// the user would see.
+namespace
+{
+    using Bytes = std::vector<std::uint8_t>;
+
+    Bytes wordBytes (std::initializer_list<std::uint32_t> ws)
+    {
+        Bytes out;
+        for (auto w : ws)
+        {
+            std::uint8_t b[4];
+            CacheFiles::wordToBytes (w, b);
+            out.insert (out.end(), b, b + 4);
+        }
+        return out;
+    }
+
+    struct StreamDispatch : Dispatch
+    {
+        StreamDispatch()
+        {
+            clearCacheDirectory();
+            CacheFiles::ensureCacheDirectory();
+            stream.onBlockLost = BlockLossAlerts::makeHandler();
+        }
+
+        void blob (const Bytes& b) { dispatcher.apply (UnitReports::StreamPiece { b }); }
+
+        void block (std::uint32_t startWord, const Bytes& data, std::size_t pieceSize = 1024)
+        {
+            blob (wordBytes ({ startWord }));
+            for (std::size_t at = 0; at < data.size(); at += pieceSize)
+                blob ({ data.begin() + (std::ptrdiff_t) at, data.begin() + (std::ptrdiff_t) std::min (data.size(), at + pieceSize) });
+            blob (wordBytes ({ 85 }));
+        }
+
+        std::vector<juce::String> alerts;
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String&, const juce::String& m, std::function<void()>)
+                                                { alerts.push_back (m); } };
+    };
+
+    // The settings words the application reads: gain 0.5 (-6 dB), "Stereo"
+    // with "Sub 1L+1R" (61), mic gain 120, bands 2 and 4 muted.
+    Bytes usedSettings()
+    {
+        std::vector<std::uint32_t> w (14, 0);
+        w[3] = CacheFiles::floatAsWord (0.5f);
+        w[9] = 61;
+        w[10] = 120;
+        w[12] = 0b1010;
+
+        Bytes out;
+        for (auto x : w)
+        {
+            const auto b = wordBytes ({ x });
+            out.insert (out.end(), b.begin(), b.end());
+        }
+        return out;
+    }
+
+    const std::vector<std::string> settingsShown { "setMasterSliderValue -6.0206", "setComboSFValue 2", "setComboSubValue 2",
+                                                   "setMlValue 120", "setBandMute 1 0", "setBandMute 2 1", "setBandMute 3 0",
+                                                   "setBandMute 4 1" };
+
+    const Bytes twoPoints = wordBytes ({ 2, CacheFiles::floatAsWord (10.0f), CacheFiles::floatAsWord (20.0f), 0, 0, 0, 0 });
+}
+
+TEST (ReportDispatch, TheUnitsSettingsBlockOf1036BytesIsKeptWholeAndReadFromItsFirst56)
+{
+    // The unit's own example: the start word, a piece of 1024 bytes, one of
+    // 12 (not starting with 170), the closing word.
+    StreamDispatch d;
+    auto settings = usedSettings();
+    for (std::size_t i = settings.size(); i < 1036; ++i)
+        settings.push_back ((std::uint8_t) (i * 13 + 5));
+    ASSERT_NE (CacheFiles::wordFromBytes (settings.data() + 1024), 170u);
+
+    d.block (DataStream::regWord, settings);
+    d.block (DataStream::despointWord, twoPoints);
+    d.dispatcher.apply (UnitReports::SettingsBlockReady {});
+
+    EXPECT_EQ (ReceiverTest::fileBytes (CacheFiles::path (CacheFiles::reg)), settings) << "all 1036 bytes in order";
+    auto expected = settingsShown;
+    expected.push_back ("applyPointRecord 2 10 20 2 2");
+    EXPECT_EQ (d.panels.calls, expected);
+    EXPECT_TRUE (d.alerts.empty());
+}
+
+TEST (ReportDispatch, RKShowsTheSettingsAndThePointRecordTogetherOrNeither)
+{
+    const juce::String settingsLost = "The unit's settings did not arrive whole (the network lost part of it): select the unit again.";
+    const juce::String curveLost = "The unit's target curve did not arrive whole (the network lost part of it): select the unit again.";
+
+    // How each block came: whole, broken on the way (its start word came,
+    // the loss is told when it ends), or not at all (start word lost too).
+    enum class Came { whole, broken, never };
+    struct Case { const char* name; Came settings, points; bool shown; std::vector<juce::String> told; };
+    const Case cases[] = {
+        { "both whole",                           Came::whole,  Came::whole,  true,  {} },
+        { "settings whole, points never came",    Came::whole,  Came::never,  false, { curveLost } },
+        { "settings whole, points broken",        Came::whole,  Came::broken, false, { curveLost } },
+        { "settings never came, points whole",    Came::never,  Came::whole,  false, { settingsLost } },
+        { "settings broken, points whole",        Came::broken, Came::whole,  false, { settingsLost } },
+        { "neither came",                         Came::never,  Came::never,  false, { settingsLost } },
+        { "both broken",                          Came::broken, Came::broken, false, { settingsLost } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StreamDispatch d;
+        const auto send = [&d] (Came how, std::uint32_t word, const Bytes& data)
+        {
+            if (how == Came::whole)
+                d.block (word, data);
+            if (how == Came::broken)
+                d.block (word, { data.begin(), data.end() - 4 });
+        };
+
+        send (c.settings, DataStream::regWord, usedSettings());
+        send (c.points, DataStream::despointWord, twoPoints);
+        d.dispatcher.apply (UnitReports::SettingsBlockReady {});
+
+        auto expected = settingsShown;
+        expected.push_back ("applyPointRecord 2 10 20 2 2");
+        EXPECT_EQ (d.panels.calls, c.shown ? expected : std::vector<std::string> {});
+
+        // One alert at a time says to select the unit again.
+        EXPECT_EQ (d.alerts, c.told);
+
+        // Nothing of it is read by a later "RK" either.
+        d.panels.calls.clear();
+        d.dispatcher.apply (UnitReports::SettingsBlockReady {});
+        EXPECT_TRUE (d.panels.calls.empty());
+    }
+}
+
+// "MN" lets the view draw, and the point check read, only the spectra that
+// arrived whole under this selection, whatever numbers the view reads.
+TEST (ReportDispatch, MNDrawsOnlySpectraThatArrivedWholeUnderThisSelection)
+{
+    const auto values = [] (std::uint8_t seed)
+    {
+        Bytes b (4 * (std::size_t) CacheFiles::spectrumValues);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = (std::uint8_t) (seed + i);
+        return b;
+    };
+
+    struct Step { enum { whole, broken, selectAgain, mn } what; int k = 0; };
+    struct Case { const char* name; std::vector<Step> steps; const char* drawable; };
+    const Case cases[] = {
+        { "points 1..3 of this selection",
+          { { Step::whole, 1 }, { Step::whole, 2 }, { Step::whole, 3 }, { Step::mn, 3 } }, "1,2,3" },
+        { "points 1 and 2 came before the selection",
+          { { Step::whole, 1 }, { Step::whole, 2 }, { Step::selectAgain }, { Step::whole, 3 }, { Step::mn, 3 } }, "3" },
+        { "point 2 measured again and lost",
+          { { Step::whole, 1 }, { Step::whole, 2 }, { Step::whole, 3 }, { Step::mn, 3 }, { Step::broken, 2 }, { Step::mn, 2 },
+            { Step::whole, 4 }, { Step::mn, 4 } }, "1,3,4" },
+        { "the results, the points from before the selection",
+          { { Step::whole, 1 }, { Step::whole, 5 }, { Step::selectAgain }, { Step::whole, 11 }, { Step::whole, 12 }, { Step::mn, 13 } },
+          "11,12" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StreamDispatch d;
+        for (const auto& step : c.steps)
+        {
+            switch (step.what)
+            {
+                case Step::whole:
+                case Step::broken:
+                {
+                    const auto v = values ((std::uint8_t) step.k);
+                    d.blob (wordBytes ({ 170, (std::uint32_t) step.k, (std::uint32_t) CacheFiles::spectrumValues }));
+                    d.blob ({ v.begin(), step.what == Step::whole ? v.end() : v.end() - 1024 });
+                    d.blob (wordBytes ({ 187 }));
+                    break;
+                }
+                case Step::selectAgain:
+                    d.command.setCurrentIpAddr ("127.0.0.1");
+                    d.stream.selectionChanged();
+                    break;
+                case Step::mn:
+                    d.panels.calls.clear();
+                    d.dispatcher.apply (UnitReports::SpectrumReady { step.k });
+                    break;
+            }
+        }
+
+        const auto stamp = d.command.getSelectedUnit().stamp;
+        ASSERT_FALSE (d.panels.calls.empty()) << "the last \"MN\" drew";
+        EXPECT_EQ (d.panels.calls.front(), "setDrawableSpectra " + std::string (c.drawable) + " " + std::to_string (stamp));
+        waitFftEvent.reset();
+    }
 }

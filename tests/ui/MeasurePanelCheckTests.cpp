@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/CacheFiles.h"
+#include "link/BlockLedger.h"
 #include "link/Globals.h"
 #include "panels/BottomMeasureComponent.h"
 #include "support/PanelTestSupport.h"
@@ -107,6 +108,29 @@ namespace
         ASSERT_TRUE (runUntil ([this] { return panel.getPointFindings().empty(); }));
         EXPECT_FALSE (panel.getPointAdvice().isVisible());
         EXPECT_EQ (panel.getTextNote()->getBounds(), juce::Rectangle<int> (10, 170, 205, 120));
+    }
+
+    // The check reads only spectra that arrived whole under this selection:
+    // a file an earlier selection left is not this room's.
+    TEST_F (MeasurePanelCheck, OnlySpectraThatArrivedWholeUnderThisSelectionAreChecked)
+    {
+        writeRoom (Fault { 3, Fault::Kind::offset, -9.0f });
+
+        BlockLedger ledger;
+        for (int p = 1; p <= 5; ++p)
+            ledger.arrivedWhole (BlockLedger::spectrumKind (p));
+        ledger.forget();
+        for (int p : { 1, 2, 4, 5 })
+            ledger.arrivedWhole (BlockLedger::spectrumKind (p));
+        panel.setBlockLedger (&ledger);
+
+        measureAll();
+        EXPECT_TRUE (flaggedPoints().empty()) << "point 3's file is an earlier selection's";
+
+        ledger.arrivedWhole (BlockLedger::spectrumKind (3));
+        panel.checkPoints();
+        EXPECT_THAT (flaggedPoints(), ElementsAre (3));
+        panel.setBlockLedger (nullptr);
     }
 
     TEST_F (MeasurePanelCheck, ConsistentPointsLeaveTheNoteAreaAlone)

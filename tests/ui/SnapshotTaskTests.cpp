@@ -94,6 +94,70 @@ TEST_F (SnapshotTask, WithoutCacheFilesOnlyThePanelSettingsAreSaved)
     EXPECT_THAT (alerts.shown, ElementsAre (" |save parameter ok!"));
 }
 
+// A save copies only the groups it is let copy (those that arrived whole
+// from the selected unit under this selection), and says which it left out.
+TEST_F (SnapshotTask, GroupsTheSaveMayNotCopyAreLeftOutAndNamed)
+{
+    const auto write = [] (const juce::String& path, std::size_t words)
+    {
+        std::vector<std::uint32_t> w (words, 7u);
+        ASSERT_TRUE (CacheFiles::writeWords (path, w.data(), w.size()));
+    };
+    write (CacheFiles::path (CacheFiles::reg), 14);
+    write (CacheFiles::path (CacheFiles::cross), 216);
+    write (CacheFiles::path (CacheFiles::lmt), 8);
+    write (CacheFiles::path (CacheFiles::psdL), 4);
+    for (int k : { 1, 2, 11 })
+        write (CacheFiles::spectrumPath (k), 1402);
+
+    const juce::StringArray every { "reg", "cross", "lmtt", "fft1", "fft2", "lrfft11", "psdl" };
+
+    struct Case { const char* name; juce::StringArray allowed; juce::StringArray leftOut; };
+    const Case cases[] = {
+        { "every group", every, {} },
+        { "settings and point 2", { "reg", "fft2" }, { "cross", "lmtt", "fft1", "lrfft11", "psdl" } },
+        { "none", {}, every },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordedAlerts alerts;
+        const auto file = dir.getChildFile ("filtered.parameter");
+        addPanelSettings (2);
+
+        juce::StringArray leftOut;
+        const auto allowed = c.allowed;
+        const auto result = ParameterDocument::finishSave (allValue, file, 2, {},
+                                                           [allowed] (const juce::String& g) { return allowed.contains (g); },
+                                                           &leftOut);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (leftOut, c.leftOut);
+
+        const auto saved = readBack (file);
+        ASSERT_NE (saved, nullptr);
+        int compared = 0;
+        for (const auto& g : every)
+        {
+            EXPECT_EQ (saved->getChildByName (g + "0") != nullptr, allowed.contains (g)) << g;
+            ++compared;
+        }
+        EXPECT_EQ (compared, 7);
+
+        DemoBackgroundThread::showOutcome (false, result, leftOut);
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        if (c.leftOut.isEmpty())
+            EXPECT_EQ (alerts.shown[0], " |save parameter ok!");
+        else
+            EXPECT_THAT (alerts.shown[0], HasSubstr ("save parameter ok!\nNot saved, as they did not arrive whole from the selected unit"));
+    }
+
+    EXPECT_EQ (ParameterDocument::leftOutMessage ({ "cross", "fft1", "lrfft12" }),
+               "Not saved, as they did not arrive whole from the selected unit since it was selected: the crossover data, "
+               "the measurement of point 1, the processed response of the right channel. "
+               "Select the unit again (and measure again) to save them.");
+}
+
 TEST_F (SnapshotTask, DeviceDataAfterThePanelsWithFixedCountsFilledWithZero)
 {
     const auto words = [] (std::initializer_list<std::uint32_t> w) { return std::vector<std::uint32_t> (w); };
