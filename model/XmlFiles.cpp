@@ -135,9 +135,25 @@ namespace
             || c == '_' || c == ':' || c == '-' || c == '.' || (unsigned char) c >= 0x80;
     }
 
+    // What is wrong with a reference, told apart cheaply: a text may hold
+    // millions of '&' where no reference is (in a comment).
+    enum class ReferenceFault { none, badCharacter, unterminated, unknown };
+
+    Failure describe (ReferenceFault fault)
+    {
+        switch (fault)
+        {
+            case ReferenceFault::badCharacter: return badCharacterReference();
+            case ReferenceFault::unterminated: return malformed ("an unterminated entity reference");
+            case ReferenceFault::unknown:      return malformed ("an unknown entity");
+            case ReferenceFault::none:         break;
+        }
+        return {};
+    }
+
     // The reference at p ('&'): a character reference to a character of
     // U+1 .. U+10FFFF but the surrogates, or one of the five entities.
-    Failure checkReference (const char* p, const char* end)
+    ReferenceFault checkReference (const char* p, const char* end)
     {
         if (++p < end && *p == '#')
         {
@@ -150,12 +166,12 @@ namespace
                 const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
                                       : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
                 if (digit < 0)
-                    return badCharacterReference();
+                    return ReferenceFault::badCharacter;
                 value = juce::jmin<std::uint32_t> (value * (hex ? 16u : 10u) + (std::uint32_t) digit, 0x110000u);
             }
 
             const bool character = p < end && p != digits && value >= 1 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
-            return character ? Failure() : badCharacterReference();
+            return character ? ReferenceFault::none : ReferenceFault::badCharacter;
         }
 
         const auto* const name = p;
@@ -163,13 +179,13 @@ namespace
             ++p;
 
         if (p >= end || *p != ';')
-            return malformed ("an unterminated entity reference");
+            return ReferenceFault::unterminated;
 
         for (const std::string_view known : { "lt", "gt", "amp", "quot", "apos" })
             if (std::string_view (name, (size_t) (p - name)) == known)
-                return {};
+                return ReferenceFault::none;
 
-        return malformed ("an unknown entity");
+        return ReferenceFault::unknown;
     }
 
     // Whether a byte lies in a comment, a CDATA section, a processing
@@ -253,13 +269,13 @@ namespace
 
         for (auto at = view.find ('&'); at != std::string_view::npos; at = view.find ('&', at + 1))
         {
-            auto failure = checkReference (text + at, text + size);
-            const bool upperHex = failure.isEmpty() && view.compare (at, 3, "&#X") == 0;
+            const auto fault = checkReference (text + at, text + size);
+            const bool upperHex = fault == ReferenceFault::none && view.compare (at, 3, "&#X") == 0;
 
-            if ((failure.isNotEmpty() || upperHex) && ! markupText.contains (at))
+            if ((fault != ReferenceFault::none || upperHex) && ! markupText.contains (at))
             {
-                if (failure.isNotEmpty())
-                    return failure;
+                if (fault != ReferenceFault::none)
+                    return describe (fault);
                 text[at + 2] = 'x';
             }
         }

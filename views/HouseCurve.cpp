@@ -5,6 +5,7 @@
 #include "views/CurveMath.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -44,15 +45,26 @@ namespace
 
     // The first two fields of a line (the frequency and the level); further
     // columns are never read, so they are not kept.
-    std::vector<std::string_view> fieldsOf (std::string_view line, std::string_view separators)
+    struct Fields
     {
-        std::vector<std::string_view> fields;
+        std::array<std::string_view, 2> at;
+        size_t count = 0;
+
+        size_t size() const noexcept                          { return count; }
+        const std::string_view& operator[] (size_t i) const   { return at[i]; }
+        const std::string_view* begin() const noexcept        { return at.data(); }
+        const std::string_view* end() const noexcept          { return at.data() + count; }
+    };
+
+    Fields fieldsOf (std::string_view line, std::string_view separators)
+    {
+        Fields fields;
         size_t start = 0;
-        while (start <= line.size() && fields.size() < 2)
+        while (start <= line.size() && fields.count < 2)
         {
             const auto end = std::min (line.find_first_of (separators, start), line.size());
             if (const auto field = trimmed (line.substr (start, end - start)); ! field.empty())
-                fields.push_back (field);
+                fields.at[fields.count++] = field;
             start = end + 1;
         }
         return fields;
@@ -153,7 +165,7 @@ namespace
         bool operator!= (const Pair& o) const noexcept { return ! operator== (o); }
     };
 
-    std::optional<Pair> pairOf (const std::vector<std::string_view>& fields, char decimalMark)
+    std::optional<Pair> pairOf (const Fields& fields, char decimalMark)
     {
         if (fields.size() < 2)
             return std::nullopt;
@@ -197,7 +209,7 @@ namespace
         juce::String problem;   // without the "Line N " that begins it
     };
 
-    juce::String unreadable (const std::vector<std::string_view>& fields, std::string_view line)
+    juce::String unreadable (const Fields& fields, std::string_view line)
     {
         for (size_t i = 0; i < std::min<size_t> (2, fields.size()); ++i)
             if (const auto unit = unitAfterNumber (fields[i]); ! unit.empty())
@@ -216,7 +228,7 @@ namespace
     // else blanks and commas), and whether they hold both marks.
     struct LineFields
     {
-        std::vector<std::string_view> fields;
+        Fields fields;
         bool spreadsheet = false, commas = false, points = false;
     };
 
@@ -243,32 +255,36 @@ namespace
         std::optional<Pair> asThousands;
     };
 
-    GroupReading groupReadingOf (const std::vector<std::string_view>& fields, char decimalMark)
+    GroupReading groupReadingOf (const Fields& fields, char decimalMark)
     {
         GroupReading reading;
-        std::vector<std::string> whole;
         for (const auto& field : fields)
-        {
-            const bool group = groupMarkOf (field) == decimalMark;
-            reading.any = reading.any || group;
-            whole.push_back (group ? withoutGroupMark (field, decimalMark) : std::string (field));
-        }
+            reading.any = reading.any || groupMarkOf (field) == decimalMark;
 
         if (reading.any)
         {
-            const std::vector<std::string_view> views (whole.begin(), whole.end());
-            reading.asThousands = pairOf (views, decimalMark);
+            std::string whole[2];
+            Fields wholeFields;
+            for (const auto& field : fields)
+            {
+                whole[wholeFields.count] = groupMarkOf (field) == decimalMark ? withoutGroupMark (field, decimalMark) : std::string (field);
+                wholeFields.at[wholeFields.count] = whole[wholeFields.count];
+                ++wholeFields.count;
+            }
+            reading.asThousands = pairOf (wholeFields, decimalMark);
         }
         return reading;
     }
 
     // The fields the line's pair was read from.
-    std::vector<std::string_view> pointReadFields (const LineFields& f, std::string_view line, char decimalMark)
+    Fields pointReadFields (const LineFields& f, std::string_view line, char decimalMark)
     {
         return f.spreadsheet || decimalMark == '.' ? f.fields : fieldsOf (line, " ");
     }
 
-    LineResult readLine (std::string_view raw, char settledMark)
+    // `describe`: whether a line that cannot be read is told why (only so
+    // many are kept).
+    LineResult readLine (std::string_view raw, char settledMark, bool describe)
     {
         const auto line = trimmed (raw);
         if (skippedLine (line))
@@ -285,9 +301,10 @@ namespace
             if (f.commas && f.points)
             {
                 result.kind = LineKind::ambiguous;
-                result.problem = "can be read two ways: its numbers have both \".\" and \",\" in them " + quoted (line)
-                                 + ", so a point may be a decimal mark or a thousands separator; write every number with one "
-                                   "decimal mark and no thousands separator.";
+                if (describe)
+                    result.problem = "can be read two ways: its numbers have both \".\" and \",\" in them " + quoted (line)
+                                     + ", so a point may be a decimal mark or a thousands separator; write every number with one "
+                                       "decimal mark and no thousands separator.";
                 return result;
             }
 
@@ -296,7 +313,8 @@ namespace
             if (! pair)
             {
                 result.kind = LineKind::unreadable;
-                result.problem = unreadable (f.fields, line);
+                if (describe)
+                    result.problem = unreadable (f.fields, line);
                 return result;
             }
         }
@@ -309,10 +327,11 @@ namespace
             if (pointRead && commaRead && *pointRead != *commaRead)
             {
                 result.kind = LineKind::ambiguous;
-                result.problem = "can be read two ways, as " + numberText (pointRead->frequency) + " Hz and "
-                                 + numberText (pointRead->level) + " dB or as " + numberText (commaRead->frequency) + " Hz and "
-                                 + numberText (commaRead->level) + " dB: " + quoted (line)
-                                 + "; where commas are decimal marks, separate the numbers with \";\" or a tab.";
+                if (describe)
+                    result.problem = "can be read two ways, as " + numberText (pointRead->frequency) + " Hz and "
+                                     + numberText (pointRead->level) + " dB or as " + numberText (commaRead->frequency) + " Hz and "
+                                     + numberText (commaRead->level) + " dB: " + quoted (line)
+                                     + "; where commas are decimal marks, separate the numbers with \";\" or a tab.";
                 return result;
             }
 
@@ -321,15 +340,17 @@ namespace
             if (! pair)
             {
                 result.kind = LineKind::unreadable;
-                result.problem = unreadable (f.fields, line);
+                if (describe)
+                    result.problem = unreadable (f.fields, line);
                 return result;
             }
         }
 
         // "1.000" is 1 Hz where the file writes decimal points, 1000 Hz
         // where it writes decimal commas, and either where it shows neither.
-        if (const auto group = groupReadingOf (pointReadFields (f, line, decimalMark), decimalMark);
-            group.any && settledMark != decimalMark)
+        if (const auto group = settledMark == decimalMark || line.find (decimalMark) == std::string_view::npos
+                                   ? GroupReading() : groupReadingOf (pointReadFields (f, line, decimalMark), decimalMark);
+            group.any)
         {
             if (settledMark != 0 && group.asThousands)
             {
@@ -337,12 +358,13 @@ namespace
             }
             else if (group.asThousands)
             {
-                const auto markName = decimalMark == '.' ? juce::String ("\".\"") : juce::String ("\",\"");
                 result.kind = LineKind::ambiguous;
-                result.problem = "can be read two ways, as " + numberText (pair->frequency) + " Hz and "
-                                 + numberText (pair->level) + " dB or as " + numberText (group.asThousands->frequency) + " Hz and "
-                                 + numberText (group.asThousands->level) + " dB: " + quoted (line) + "; no other line shows whether "
-                                 + markName + " is a decimal mark or a thousands separator: write the numbers without thousands separators.";
+                if (describe)
+                    result.problem = "can be read two ways, as " + numberText (pair->frequency) + " Hz and "
+                                     + numberText (pair->level) + " dB or as " + numberText (group.asThousands->frequency) + " Hz and "
+                                     + numberText (group.asThousands->level) + " dB: " + quoted (line) + "; no other line shows whether "
+                                     + (decimalMark == '.' ? "\".\"" : "\",\"")
+                                     + " is a decimal mark or a thousands separator: write the numbers without thousands separators.";
                 return result;
             }
         }
@@ -350,7 +372,8 @@ namespace
         if (pair->frequency <= 0.0)
         {
             result.kind = LineKind::unreadable;
-            result.problem = "has a frequency that is not above 0 Hz: " + quoted (line);
+            if (describe)
+                result.problem = "has a frequency that is not above 0 Hz: " + quoted (line);
             return result;
         }
 
@@ -481,7 +504,9 @@ Parsed parseUtf8 (std::string_view text)
         if (skippedLine (line))
             return;
         ++candidates;
-        if (const auto f = lineFieldsOf (line); ! (f.commas && f.points))
+        if ((marks.point && marks.comma) || line.find_first_of (".,") == std::string_view::npos)
+            return;
+        if (const auto f = lineFieldsOf (line); ! (f.commas && f.points) && (f.commas ? ! marks.comma : ! marks.point))
             for (const auto& field : f.fields)
                 noteMarks (marks, field);
     });
@@ -492,7 +517,7 @@ Parsed parseUtf8 (std::string_view text)
 
     forEachLine (text, [&] (std::string_view raw)
     {
-        const auto result = readLine (raw, marks.settled());
+        const auto result = readLine (raw, marks.settled(), parsed.problems.size() < maxProblemsKept);
         ++lineNumber;
 
         switch (result.kind)

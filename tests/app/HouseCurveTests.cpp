@@ -3,17 +3,15 @@
 
 #include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "support/CpuTime.h"
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
 #include "views/CurveComponent.h"
 #include "views/CurveMath.h"
 #include "views/HouseCurve.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 
 namespace
 {
@@ -231,7 +229,7 @@ namespace
     }
 
     // Reading time grows with the file: ten times the file in far less than a
-    // hundred times the time, whatever its shape.
+    // hundred times the processor time, whatever its shape.
     TEST (HouseCurveParse, ReadingTimeGrowsLinearlyWithTheFile)
     {
         struct Case
@@ -252,15 +250,11 @@ namespace
 
         const auto fastestRun = [] (const std::string& text)
         {
-            auto fastest = std::numeric_limits<double>::max();
-            for (int i = 0; i < 5; ++i)
+            return fastestCpuSeconds ([&text]
             {
-                const auto start = std::chrono::steady_clock::now();
                 const auto parsed = HouseCurve::parseUtf8 (text);
-                fastest = std::min (fastest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
                 EXPECT_LE (parsed.problems.size(), HouseCurve::maxProblemsKept);
-            }
-            return fastest;
+            }, 5);
         };
 
         for (const auto& c : cases)

@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
 #include <algorithm>
-#include <chrono>
-#include <limits>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include "model/FileLimits.h"
 #include "link/Command.h"
 #include "panels/ParameterLoad.h"
+#include "support/CpuTime.h"
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
 
@@ -703,8 +702,10 @@ TEST_F (ParameterLoadCases, DocumentsAtTheLimitsLoad)
 }
 
 // The time a load takes grows with the file: ten times the file in far less
-// than a hundred times the time, for files that are refused for their
-// number of points as well as for files that load.
+// than a hundred times the processor time (or than ten times what pugixml's
+// parse of the same bytes grows by, should the larger tree outgrow the
+// caches), for files that are refused for their number of points as well as
+// for files that load.
 TEST_F (ParameterLoadCases, LoadTimeGrowsLinearlyWithTheFile)
 {
     struct Case { const char* name; const char* unit; int count; };
@@ -718,28 +719,32 @@ TEST_F (ParameterLoadCases, LoadTimeGrowsLinearlyWithTheFile)
     const auto dir = CacheFiles::getCacheDirectory();
     for (const auto& c : cases)
     {
+        struct Timing { double load, parse; };
         const auto timeOf = [&] (int count)
         {
-            juce::String text ("<allValue>");
+            std::string text ("<allValue>");
             for (int i = 0; i < count; ++i)
-                text << c.unit;
-            text << "</allValue>";
+                text += c.unit;
+            text += "</allValue>";
             const auto file = dir.getChildFile ("timed.parameter");
-            EXPECT_TRUE (file.replaceWithText (text));
+            EXPECT_TRUE (file.replaceWithData (text.data(), text.size()));
 
-            auto fastest = std::numeric_limits<double>::max();
-            for (int i = 0; i < 5; ++i)
+            Timing t;
+            t.load = fastestCpuSeconds ([&] { loadFile (file, target, command); unit.drain (0); }, 5);
+            t.parse = fastestCpuSeconds ([&text]
             {
-                const auto start = std::chrono::steady_clock::now();
-                loadFile (file, target, command);
-                fastest = std::min (fastest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-                unit.drain (0);
-            }
-            return fastest;
+                std::string copy (text);
+                pugi::xml_document document;
+                document.load_buffer_inplace (copy.data(), copy.size(), pugi::parse_default | pugi::parse_fragment);
+            }, 5);
+            return t;
         };
 
-        const auto smallTime = timeOf (c.count), largeTime = timeOf (10 * c.count);
-        EXPECT_LT (largeTime, 30 * smallTime) << c.name << ": " << smallTime * 1e3 << " ms, ten times the file " << largeTime * 1e3 << " ms";
+        const auto small = timeOf (c.count), large = timeOf (10 * c.count);
+        const auto parserGrowth = large.parse / small.parse;
+        EXPECT_LT (large.load, 3 * std::max (10.0, parserGrowth) * small.load)
+            << c.name << ": " << small.load * 1e3 << " ms, ten times the file " << large.load * 1e3 << " ms; pugixml's parse grew "
+            << parserGrowth << " times";
     }
 }
 
