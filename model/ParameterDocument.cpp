@@ -1,5 +1,6 @@
 #include "model/ParameterDocument.h"
 
+#include "model/FileLimits.h"
 #include "model/NumberText.h"
 #include "model/XmlFiles.h"
 
@@ -594,7 +595,7 @@ namespace
             }
             else
             {
-                if (contains (view, "circle"))
+                if (contains (view, "circle") && ++curvePoints <= FileLimits::maxCurvePoints)
                     content.steps.push_back ({ Setting::curvePoint, 0, (double) smallIntOf (e.attribute ("x").value()),
                                                smallIntOf (e.attribute ("y").value()) });
                 storeDeviceData (e, view);
@@ -603,8 +604,22 @@ namespace
             addSpectrumWordByPrefix (e, view);
         }
 
+        // Why the content cannot be loaded, once every element is collected;
+        // empty when it can.
+        juce::String refusal() const
+        {
+            if (curvePoints > FileLimits::maxCurvePoints)
+                return FileLimits::tooManyCurvePoints (curvePoints);
+            if (longestNote > 0)
+                return FileLimits::noteTooLong (longestNote);
+            if (longestSampleClock > 0)
+                return FileLimits::sampleClockTooLong (longestSampleClock);
+            return {};
+        }
+
     private:
         Content& content;
+        juce::int64 curvePoints = 0, longestNote = 0, longestSampleClock = 0;
 
         void addKnown (pugi::xml_node e, const Known& known)
         {
@@ -617,7 +632,27 @@ namespace
                 case Read::flag:         step.value = boolOf (text) ? 1 : 0; break;
                 case Read::number:       step.value = known.setting == Setting::endPointLevel ? (int) numberOf (text) : numberOf (text); break;
                 case Read::smallInteger: step.value = smallIntOf (text); break;
-                case Read::text:         step.value = (double) content.texts.size(); content.texts.emplace_back (charsOf (text)); break;
+                case Read::text:
+                {
+                    // Only the number of characters is kept of a text beyond
+                    // its limit: the document is refused at the end.
+                    const std::string_view utf8 (text);
+                    const auto limit = known.setting == Setting::textNote ? FileLimits::maxNoteCharacters
+                                                                          : FileLimits::maxSampleClockCharacters;
+                    if (utf8.size() > (size_t) limit)
+                    {
+                        if (const auto characters = FileLimits::charactersOf (utf8); characters > limit)
+                        {
+                            auto& longest = known.setting == Setting::textNote ? longestNote : longestSampleClock;
+                            longest = juce::jmax (longest, characters);
+                            return;
+                        }
+                    }
+
+                    step.value = (double) content.texts.size();
+                    content.texts.emplace_back (charsOf (text));
+                    break;
+                }
 
                 case Read::maxNum:
                 {
@@ -700,7 +735,13 @@ juce::Result read (XmlFiles::Document& document, Content& content)
     while (walk.next())
         collector.collect (walk.child());
 
-    return walk.failed() ? juce::Result::fail (walk.error()) : juce::Result::ok();
+    if (walk.failed())
+        return juce::Result::fail (walk.error());
+
+    if (const auto refusal = collector.refusal(); refusal.isNotEmpty())
+        return juce::Result::fail (refusal);
+
+    return juce::Result::ok();
 }
 
 }

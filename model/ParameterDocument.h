@@ -187,6 +187,8 @@ namespace ParameterDocument
 
     // Reads a document's children, checking them as it walks
     // (XmlFiles::ChildWalk). Fails with the refusal when the document breaks
-    // a rule; `content` then holds nothing to be used.
+    // a rule or gives more than the panels take (FileLimits: curve points,
+    // the note's and the sample clock's characters); `content` then holds
+    // nothing to be used.
     juce::Result read (XmlFiles::Document& document, Content& content);
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 namespace PointCheck
 {
@@ -73,11 +74,29 @@ namespace
                + (deviation < 0 ? "below " : "above ") + against + " between " + frequencyText (fromHz) + " and "
                + frequencyText (toHz) + ": measure it again?";
     }
+
+    juce::String sentenceForTwo (int first, int second, double deviation, double fromHz, double toHz)
+    {
+        return "Points " + juce::String (juce::jmin (first, second)) + " and " + juce::String (juce::jmax (first, second))
+               + " differ by " + juce::String (juce::roundToInt (std::abs (deviation))) + " dB between "
+               + frequencyText (fromHz) + " and " + frequencyText (toHz)
+               + "; with two points the check cannot tell which one departs: measure a third?";
+    }
 }
 
 double bandCentre (int band) noexcept
 {
     return lowestHz * std::pow (highestHz / lowestHz, band / (double) (numBands - 1));
+}
+
+double bandLow (int band) noexcept
+{
+    return juce::jmax (lowestHz, std::sqrt (bandCentre (band - 1) * bandCentre (band)));
+}
+
+double bandHigh (int band) noexcept
+{
+    return juce::jmin (highestHz, std::sqrt (bandCentre (band) * bandCentre (band + 1)));
 }
 
 std::vector<double> smoothedLevels (const std::vector<float>& values)
@@ -86,7 +105,7 @@ std::vector<double> smoothedLevels (const std::vector<float>& values)
     if ((int) values.size() < 2 * numValues)
         return levels;
 
-    const auto halfWidth = std::pow (2.0, 1.0 / 6.0);
+    const auto halfWidth = std::pow (highestHz / lowestHz, 0.5 / (numBands - 1));
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -139,7 +158,7 @@ std::vector<Finding> check (const std::vector<Spectrum>& spectra)
     // then compared again without it.
     while ((int) active.size() >= minPoints)
     {
-        std::optional<std::pair<size_t, Run>> worst;
+        std::optional<std::tuple<size_t, Run, bool>> worst;
 
         for (size_t p = 0; p < active.size(); ++p)
         {
@@ -155,32 +174,46 @@ std::vector<Finding> check (const std::vector<Spectrum>& spectra)
 
             const auto meanOffset = std::accumulate (deviation.begin(), deviation.end(), 0.0) / numBands;
             std::optional<Run> run;
+            const bool offset = std::abs (meanOffset) > offsetThresholdDb;
 
-            if (std::abs (meanOffset) > offsetThresholdDb)
+            if (offset)
                 run = largestRun (deviation, offsetThresholdDb / 2);
             else if (auto band = largestRun (deviation, bandThresholdDb); band && band->length() >= minBandRun)
                 run = band;
 
-            // Two points depart from each other alike: the lower one is named.
+            // Two points depart from each other alike: over the whole range
+            // the lower one is named; over part of it, neither (below).
             const auto eachOther = active.size() == 2;
             if (run && eachOther && run->sum > 0)
                 run.reset();
 
-            if (run && (! worst || std::abs (run->sum) > std::abs (worst->second.sum)))
-                worst = std::make_pair (p, *run);
+            if (run && (! worst || std::abs (run->sum) > std::abs (std::get<1> (*worst).sum)))
+                worst = std::make_tuple (p, *run, offset);
         }
 
         if (! worst)
             break;
 
-        const auto& [index, run] = *worst;
+        const auto& [index, run, offset] = *worst;
         Finding f;
         f.point = active[index].first;
         f.deviationDb = run.mean();
-        f.fromHz = bandCentre (run.first);
-        f.toHz = bandCentre (run.last);
-        const auto against = active.size() == 2 ? "point " + juce::String (active[1 - index].first) : juce::String ("the others");
-        f.sentence = sentenceFor (f.point, f.deviationDb, against, f.fromHz, f.toHz);
+        f.fromHz = bandLow (run.first);
+        f.toHz = bandHigh (run.last);
+
+        if (active.size() == 2)
+        {
+            f.otherPoint = active[1 - index].first;
+            f.sentence = offset ? sentenceFor (f.point, f.deviationDb, "point " + juce::String (f.otherPoint), f.fromHz, f.toHz)
+                                : sentenceForTwo (f.point, f.otherPoint, f.deviationDb, f.fromHz, f.toHz);
+            if (! offset)
+                f.point = 0;
+        }
+        else
+        {
+            f.sentence = sentenceFor (f.point, f.deviationDb, "the others", f.fromHz, f.toHz);
+        }
+
         findings.push_back (f);
         active.erase (active.begin() + (std::ptrdiff_t) index);
     }

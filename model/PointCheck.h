@@ -17,19 +17,23 @@
 //     (microphone moved far away or knocked over, a gain changed), or
 //   - it departs by more than 10 dB over at least a third of an octave
 //     (microphone covered or pointing away, a noise burst, a dropout).
+// The departure is looked for in narrow bands (a twenty-fourth of an
+// octave), so that one just a third of an octave wide is seen whole, and the
+// range named is that of the bands that depart.
 //
 // With two points each is compared with the other, and the departures are
-// the same on both sides; the point below the other is named, as what the
-// check looks for (a microphone moved away, knocked over or covered, a
-// dropout) lowers the level.
+// the same on both sides. Over the whole range the point below the other is
+// named, as a microphone moved away or knocked over lowers the level; over
+// part of the range a dip in one is a bump in the other (a dropout, a noise
+// burst), so neither is named and the finding says so.
 namespace PointCheck
 {
     inline constexpr double lowestHz = 100.0;
     inline constexpr double highestHz = 10000.0;
-    inline constexpr int numBands = 41;                 // centres about a sixth of an octave apart
+    inline constexpr int numBands = 161;                // about a twenty-fourth of an octave apart, each as wide
     inline constexpr double offsetThresholdDb = 6.0;
     inline constexpr double bandThresholdDb = 10.0;
-    inline constexpr int minBandRun = 3;                // centres: a third of an octave
+    inline constexpr int minBandRun = 8;                // bands: a third of an octave
     inline constexpr int minPoints = 2;
 
     struct Spectrum
@@ -38,17 +42,24 @@ namespace PointCheck
         std::vector<float> values;   // as in the cache file: 700 values, then their 700 frequencies
     };
 
-    // Levels in dB, smoothed over a third of an octave, at the band centres.
+    // Levels in dB, the power averaged over each band.
     std::vector<double> smoothedLevels (const std::vector<float>& values);
     double bandCentre (int band) noexcept;
 
+    // The edges of a band, within lowestHz .. highestHz.
+    double bandLow (int band) noexcept;
+    double bandHigh (int band) noexcept;
+
     struct Finding
     {
-        int point = 0;
+        int point = 0;               // 0: two points differ and neither can be named
+        int otherPoint = 0;          // with two points, the other one
         double deviationDb = 0;      // negative: below the others
         double fromHz = 0, toHz = 0;
         juce::String sentence;       // "Point 3 is 9 dB below the others between 200 Hz and 2 kHz: measure it again?",
-                                     // with two points "... below point 1 between ..."
+                                     // with two points "... below point 1 between ...", or "Points 1 and 2
+                                     // differ by 18 dB between 700 Hz and 1.4 kHz; with two points the check
+                                     // cannot tell which one departs: measure a third?"
     };
 
     std::vector<Finding> check (const std::vector<Spectrum>& spectra);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -134,9 +135,25 @@ namespace
             || c == '_' || c == ':' || c == '-' || c == '.' || (unsigned char) c >= 0x80;
     }
 
+    // What is wrong with a reference, told apart cheaply: a text may hold
+    // millions of '&' where no reference is (in a comment).
+    enum class ReferenceFault { none, badCharacter, unterminated, unknown };
+
+    Failure describe (ReferenceFault fault)
+    {
+        switch (fault)
+        {
+            case ReferenceFault::badCharacter: return badCharacterReference();
+            case ReferenceFault::unterminated: return malformed ("an unterminated entity reference");
+            case ReferenceFault::unknown:      return malformed ("an unknown entity");
+            case ReferenceFault::none:         break;
+        }
+        return {};
+    }
+
     // The reference at p ('&'): a character reference to a character of
     // U+1 .. U+10FFFF but the surrogates, or one of the five entities.
-    Failure checkReference (const char* p, const char* end)
+    ReferenceFault checkReference (const char* p, const char* end)
     {
         if (++p < end && *p == '#')
         {
@@ -149,12 +166,12 @@ namespace
                 const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
                                       : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
                 if (digit < 0)
-                    return badCharacterReference();
+                    return ReferenceFault::badCharacter;
                 value = juce::jmin<std::uint32_t> (value * (hex ? 16u : 10u) + (std::uint32_t) digit, 0x110000u);
             }
 
             const bool character = p < end && p != digits && value >= 1 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
-            return character ? Failure() : badCharacterReference();
+            return character ? ReferenceFault::none : ReferenceFault::badCharacter;
         }
 
         const auto* const name = p;
@@ -162,59 +179,84 @@ namespace
             ++p;
 
         if (p >= end || *p != ';')
-            return malformed ("an unterminated entity reference");
+            return ReferenceFault::unterminated;
 
         for (const std::string_view known : { "lt", "gt", "amp", "quot", "apos" })
             if (std::string_view (name, (size_t) (p - name)) == known)
-                return {};
+                return ReferenceFault::none;
 
-        return malformed ("an unknown entity");
+        return ReferenceFault::unknown;
     }
 
-    // Whether the byte at `offset` lies in a comment, a CDATA section, a
-    // processing instruction or a declaration, where an '&' starts no
-    // reference (in a text that pugixml accepts).
-    bool inMarkupText (std::string_view text, size_t offset)
+    // Whether a byte lies in a comment, a CDATA section, a processing
+    // instruction or a declaration, where an '&' starts no reference (in a
+    // text that pugixml accepts). Asked for offsets in increasing order, it
+    // goes through the text once, however many are asked for.
+    class MarkupText
     {
-        const auto startsWith = [&text] (size_t at, std::string_view s) { return text.compare (at, s.size(), s) == 0; };
-        const auto after = [&text] (std::string_view close, size_t from)
-        {
-            // An unterminated one runs to the end of the text.
-            const auto found = text.find (close, from);
-            return found == std::string_view::npos ? text.size() : found + close.size();
-        };
+    public:
+        explicit MarkupText (std::string_view t) : text (t), next (t.find ('<')) {}
 
-        for (auto at = text.find ('<'); at < offset; at = text.find ('<', at))
+        bool contains (size_t offset)
         {
-            if (startsWith (at, "<!") && ! startsWith (at, "<!--") && ! startsWith (at, "<![CDATA["))
+            if (declarationBefore)
                 return true;
+            if (offset < end)
+                return insideMarkupText;
 
-            const auto markupEnd = startsWith (at, "<!--") ? after ("-->", at + 4)
-                                 : startsWith (at, "<![CDATA[") ? after ("]]>", at + 9)
-                                 : startsWith (at, "<?") ? after ("?>", at + 2)
-                                 : std::string_view::npos;
-            if (markupEnd != std::string_view::npos)
+            while (next < offset)
             {
-                if (offset < markupEnd)
-                    return true;
-                at = markupEnd;
-                continue;
+                const auto at = next;
+
+                // What follows a declaration is refused as a whole.
+                if (startsWith (at, "<!") && ! startsWith (at, "<!--") && ! startsWith (at, "<![CDATA["))
+                    return declarationBefore = true;
+
+                const auto markupEnd = startsWith (at, "<!--") ? after ("-->", at + 4)
+                                     : startsWith (at, "<![CDATA[") ? after ("]]>", at + 9)
+                                     : startsWith (at, "<?") ? after ("?>", at + 2)
+                                     : std::string_view::npos;
+                insideMarkupText = markupEnd != std::string_view::npos;
+
+                if (insideMarkupText)
+                {
+                    end = markupEnd;
+                }
+                else
+                {
+                    // A tag, to its '>' outside the attribute values (which may hold '<').
+                    char quote = 0;
+                    for (end = at + 1; end < text.size() && (quote != 0 || text[end] != '>'); ++end)
+                        if (text[end] == quote)
+                            quote = 0;
+                        else if (quote == 0 && (text[end] == '"' || text[end] == '\''))
+                            quote = text[end];
+                }
+
+                next = text.find ('<', end);
+                if (offset < end)
+                    return insideMarkupText;
             }
 
-            // A tag, to its '>' outside the attribute values (which may hold '<').
-            char quote = 0;
-            for (++at; at < text.size() && (quote != 0 || text[at] != '>'); ++at)
-                if (text[at] == quote)
-                    quote = 0;
-                else if (quote == 0 && (text[at] == '"' || text[at] == '\''))
-                    quote = text[at];
-
-            if (offset < at)
-                return false;
+            return false;
         }
 
-        return false;
-    }
+    private:
+        bool startsWith (size_t at, std::string_view s) const { return text.compare (at, s.size(), s) == 0; }
+
+        // An unterminated one runs to the end of the text.
+        size_t after (std::string_view close, size_t from) const
+        {
+            const auto found = text.find (close, from);
+            return found == std::string_view::npos ? text.size() : found + close.size();
+        }
+
+        std::string_view text;
+        size_t next;                   // the next '<' not yet looked at
+        size_t end = 0;                // the end of the markup last looked at
+        bool insideMarkupText = false; // whether that markup is one of the four
+        bool declarationBefore = false;
+    };
 
     // pugixml decodes the references it knows and leaves anything else after
     // an '&' as it is written: every reference in the elements' text and
@@ -223,16 +265,17 @@ namespace
     Failure checkReferences (char* text, std::size_t size)
     {
         const std::string_view view (text, size);
+        MarkupText markupText (view);
 
         for (auto at = view.find ('&'); at != std::string_view::npos; at = view.find ('&', at + 1))
         {
-            auto failure = checkReference (text + at, text + size);
-            const bool upperHex = failure.isEmpty() && view.compare (at, 3, "&#X") == 0;
+            const auto fault = checkReference (text + at, text + size);
+            const bool upperHex = fault == ReferenceFault::none && view.compare (at, 3, "&#X") == 0;
 
-            if ((failure.isNotEmpty() || upperHex) && ! inMarkupText (view, at))
+            if ((fault != ReferenceFault::none || upperHex) && ! markupText.contains (at))
             {
-                if (failure.isNotEmpty())
-                    return failure;
+                if (fault != ReferenceFault::none)
+                    return describe (fault);
                 text[at + 2] = 'x';
             }
         }
@@ -241,27 +284,44 @@ namespace
     }
 
     //==========================================================================
-    // pugixml's reason, in the words of the other refusals.
+    // pugixml's reason, in the words of the other refusals. Where the text
+    // stops inside markup that would go on (a cut-off file), the file is said
+    // to end early.
     Failure parseFailure (const pugi::xml_parse_result& result, std::string_view text)
     {
         const auto offset = juce::jlimit<std::ptrdiff_t> (0, (std::ptrdiff_t) text.size(), result.offset);
         const bool atEnd = (size_t) offset + 1 >= text.size();
         const auto open = text.rfind ('<', (size_t) offset);
         const bool inDeclaration = open != std::string_view::npos && open + 1 < text.size() && text[open + 1] == '!';
+        const auto neverCloses = [&] (std::string_view close) { return text.find (close, (size_t) offset) == std::string_view::npos; };
+
+        // An attribute value whose quote never comes again.
+        const char quote = offset > 0 ? text[(size_t) offset - 1] : '\0';
+        const bool openValue = (quote == '"' || quote == '\'') && neverCloses (std::string_view (&quote, 1));
+
+        const auto endsEarly = [offset] (const char* why) { return TRANS ("The file ends early") + " (" + why + ", "
+                                                                     + TRANS ("at byte") + " " + juce::String ((juce::int64) offset) + ")"; };
 
         switch (result.status)
         {
             case pugi::status_bad_doctype:          return declaration();
-            case pugi::status_unrecognized_tag:     return inDeclaration ? declaration() : malformed ("a '<' that starts no markup", offset);
-            case pugi::status_bad_pi:               return malformed ("a malformed processing instruction", offset);
-            case pugi::status_bad_comment:          return malformed ("an unterminated comment", offset);
-            case pugi::status_bad_cdata:            return malformed ("an unterminated CDATA section", offset);
+            case pugi::status_unrecognized_tag:     return atEnd ? endsEarly ("an unterminated tag")
+                                                         : inDeclaration ? declaration()
+                                                                         : malformed ("a '<' that starts no markup", offset);
+            case pugi::status_bad_pi:               return neverCloses ("?>") ? endsEarly ("an unterminated processing instruction")
+                                                                              : malformed ("a malformed processing instruction", offset);
+            case pugi::status_bad_comment:          return neverCloses ("-->") ? endsEarly ("an unterminated comment")
+                                                                               : malformed ("a malformed comment", offset);
+            case pugi::status_bad_cdata:            return neverCloses ("]]>") ? endsEarly ("an unterminated CDATA section")
+                                                                               : malformed ("a malformed CDATA section", offset);
             case pugi::status_bad_pcdata:           return malformed ("malformed text", offset);
-            case pugi::status_bad_start_element:    return malformed (atEnd ? "an unterminated tag" : "a malformed start tag", offset);
-            case pugi::status_bad_attribute:        return malformed ("a malformed attribute", offset);
-            case pugi::status_bad_end_element:      return malformed ("a malformed end tag", offset);
-            case pugi::status_end_element_mismatch: return malformed (atEnd ? "an element that is never closed"
-                                                                            : "an end tag that does not match its start tag", offset);
+            case pugi::status_bad_start_element:    return atEnd ? endsEarly ("an unterminated tag") : malformed ("a malformed start tag", offset);
+            case pugi::status_bad_attribute:        return openValue ? endsEarly ("an unterminated attribute value")
+                                                         : atEnd ? endsEarly ("an unterminated tag")
+                                                                 : malformed ("a malformed attribute", offset);
+            case pugi::status_bad_end_element:      return atEnd ? endsEarly ("an unterminated end tag") : malformed ("a malformed end tag", offset);
+            case pugi::status_end_element_mismatch: return atEnd ? endsEarly ("an element that is never closed")
+                                                                 : malformed ("an end tag that does not match its start tag", offset);
             case pugi::status_no_document_element:  return malformed ("no document element");
             case pugi::status_out_of_memory:        return tooLarge();
             case pugi::status_ok: case pugi::status_file_not_found: case pugi::status_io_error:
@@ -273,22 +333,31 @@ namespace
     }
 
     //==========================================================================
-    // An element's attributes: few, and none given twice.
+    // An element's attributes: few, and none given twice. Names are compared
+    // only where their hashes agree, so that long names that differ only at
+    // their ends cost no more than reading them once.
     Failure checkAttributes (pugi::xml_node e)
     {
-        const auto first = e.first_attribute();
+        std::size_t hashes[maxAttributesPerElement];
+        const char* names[maxAttributesPerElement];
         std::uint32_t count = 0;
 
-        for (auto a = first; a; a = a.next_attribute())
+        for (auto a = e.first_attribute(); a; a = a.next_attribute())
         {
             // The framework's element looks through its attributes on each
             // one added: their number stays small.
-            if (++count > maxAttributesPerElement)
+            if (count == maxAttributesPerElement)
                 return malformed ("an element with too many attributes");
 
-            for (auto b = first; b != a; b = b.next_attribute())
-                if (std::strcmp (a.name(), b.name()) == 0)
+            const std::string_view name (a.name());
+            const auto hash = std::hash<std::string_view>() (name);
+
+            for (std::uint32_t i = 0; i < count; ++i)
+                if (hashes[i] == hash && name == names[i])
                     return malformed ("an attribute given twice");
+
+            hashes[count] = hash;
+            names[count++] = a.name();
         }
 
         return {};
@@ -519,30 +588,144 @@ std::unique_ptr<juce::XmlElement> Document::toXmlElement (juce::String& error)
 
 namespace
 {
+    //==========================================================================
+    // Text in another encoding made UTF-8 in a block of its own, its size
+    // known before it is made, so that a text that would grow beyond the
+    // largest document is refused before any of it is held.
+    void appendUtf8 (char*& out, std::uint32_t c) noexcept
+    {
+        if (c < 0x80)         { *out++ = (char) c; return; }
+        if (c < 0x800)        { *out++ = (char) (0xc0 | (c >> 6)); }
+        else if (c < 0x10000) { *out++ = (char) (0xe0 | (c >> 12)); *out++ = (char) (0x80 | ((c >> 6) & 0x3f)); }
+        else                  { *out++ = (char) (0xf0 | (c >> 18)); *out++ = (char) (0x80 | ((c >> 12) & 0x3f));
+                                *out++ = (char) (0x80 | ((c >> 6) & 0x3f)); }
+        *out++ = (char) (0x80 | (c & 0x3f));
+    }
+
+    size_t utf8Length (std::uint32_t c) noexcept
+    {
+        return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+
+    // Calls `use` with each character of UTF-16 text, surrogate pairs joined;
+    // false at a surrogate without its partner or a byte left over.
+    template <typename Use>
+    bool forEachUtf16Character (const unsigned char* p, size_t size, bool bigEndian, Use&& use)
+    {
+        const auto unit = [p, bigEndian] (size_t i) -> std::uint32_t
+        {
+            return bigEndian ? (std::uint32_t) ((p[i] << 8) | p[i + 1]) : (std::uint32_t) ((p[i + 1] << 8) | p[i]);
+        };
+
+        if (size % 2 != 0)
+            return false;
+
+        for (size_t i = 0; i < size; i += 2)
+        {
+            auto c = unit (i);
+            if (c >= 0xdc00 && c <= 0xdfff)
+                return false;
+
+            if (c >= 0xd800 && c <= 0xdbff)
+            {
+                const auto low = i + 2 < size ? unit (i + 2) : 0u;
+                if (low < 0xdc00 || low > 0xdfff)
+                    return false;
+                c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                i += 2;
+            }
+
+            use (c);
+        }
+
+        return true;
+    }
+
+    // The text of `convert`, which calls its argument with each character,
+    // as UTF-8 followed by a zero byte; tooLarge() beyond maxBytes.
+    template <typename Convert>
+    Failure toUtf8 (Convert&& convert, juce::int64 maxBytes, juce::MemoryBlock& out, const Failure& invalid)
+    {
+        size_t length = 0;
+        if (! convert ([&length] (std::uint32_t c) { length += utf8Length (c); }))
+            return invalid;
+
+        if (length > (size_t) maxBytes)
+            return tooLarge();
+
+        out.setSize (length + 1);
+        auto* write = static_cast<char*> (out.getData());
+        convert ([&write] (std::uint32_t c) { appendUtf8 (write, c); });
+        *write = 0;
+        return {};
+    }
+
+    enum class Encoding { utf8, utf16LittleEndian, utf16BigEndian };
+
+    // UTF-16 by its byte order mark, or without one by the zero bytes of the
+    // first two characters (a document starts with '<' or white space); the
+    // length of the byte order mark.
+    std::pair<Encoding, size_t> encodingOf (const unsigned char* d, size_t size) noexcept
+    {
+        if (size >= 2 && d[0] == 0xff && d[1] == 0xfe)  return { Encoding::utf16LittleEndian, 2 };
+        if (size >= 2 && d[0] == 0xfe && d[1] == 0xff)  return { Encoding::utf16BigEndian, 2 };
+        if (size >= 3 && d[0] == 0xef && d[1] == 0xbb && d[2] == 0xbf) return { Encoding::utf8, 3 };
+        if (size >= 4 && d[0] != 0 && d[1] == 0 && d[2] != 0 && d[3] == 0) return { Encoding::utf16LittleEndian, 0 };
+        if (size >= 4 && d[0] == 0 && d[1] != 0 && d[2] == 0 && d[3] != 0) return { Encoding::utf16BigEndian, 0 };
+        return { Encoding::utf8, 0 };
+    }
+
     // A file's bytes, followed by a zero byte: the encoding recognised
-    // (UTF-16 with a byte order mark, UTF-8 with or without one, else
-    // Windows-1252), then parsed.
-    DocumentResult parseBytes (juce::MemoryBlock bytes)
+    // (UTF-16 with or without a byte order mark, UTF-8 with or without one,
+    // else Windows-1252, as the framework reads a text that it does not take
+    // for UTF-8), made UTF-8 within maxBytes, then parsed. The file's bytes
+    // are let go once converted.
+    DocumentResult parseBytes (juce::MemoryBlock bytes, juce::int64 maxBytes)
     {
         const auto* const data = static_cast<const unsigned char*> (bytes.getData());
         const auto size = bytes.getSize() - 1;
-        const bool utf16 = size >= 2 && ((data[0] == 0xfe && data[1] == 0xff) || (data[0] == 0xff && data[1] == 0xfe));
+        const auto [encoding, markLength] = encodingOf (data, size);
+        const auto* const text = data + markLength;
+        const auto textSize = size - markLength;
 
-        if (! utf16 && size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
-            bytes.removeSection (0, 3);
+        const auto viewOf = [] (const juce::MemoryBlock& b) { return std::string_view (static_cast<const char*> (b.getData()), b.getSize() - 1); };
+        CharacterCheck characters;
 
-        auto characters = utf16 ? CharacterCheck { {}, false, false }
-                                : checkCharacters ({ static_cast<const char*> (bytes.getData()), bytes.getSize() - 1 });
-
-        // UTF-16, and text that is not UTF-8, are converted by the framework
-        // as it reads them (the latter as Windows-1252, unless it takes them
-        // for UTF-8); the file's bytes are let go before the copy of its text.
-        if (utf16 || ! characters.utf8)
+        if (encoding != Encoding::utf8)
         {
-            const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize() - 1);
-            bytes.reset();
-            bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-            characters = checkCharacters ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
+            juce::MemoryBlock converted;
+            const auto failure = toUtf8 ([&] (auto&& use) { return forEachUtf16Character (text, textSize, encoding == Encoding::utf16BigEndian, use); },
+                                         maxBytes, converted, TRANS ("The file is not valid UTF-16 text"));
+            if (failure.isNotEmpty())
+                return { nullptr, failure };
+
+            bytes = std::move (converted);
+            characters = checkCharacters (viewOf (bytes));
+        }
+        else
+        {
+            if (markLength > 0)
+                bytes.removeSection (0, markLength);
+
+            const auto view = viewOf (bytes);
+            characters = checkCharacters (view);
+
+            if (! characters.utf8 && ! juce::CharPointer_UTF8::isValidString (view.data(), (int) view.size()))
+            {
+                juce::MemoryBlock converted;
+                const auto failure = toUtf8 ([view] (auto&& use)
+                                             {
+                                                 for (const auto c : view)
+                                                     use ((std::uint32_t) juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage ((juce::uint8) c));
+                                                 return true;
+                                             },
+                                             maxBytes, converted, {});
+                if (failure.isNotEmpty())
+                    return { nullptr, failure };
+
+                bytes = std::move (converted);
+                characters = checkCharacters (viewOf (bytes));
+            }
         }
 
         return DocumentReader::parse (std::move (bytes), characters);
@@ -571,7 +754,7 @@ DocumentResult readDocumentStream (juce::InputStream& in, juce::int64 maxBytes)
 
     bytes.setSize (filled + 1);
     bytes[filled] = 0;
-    return parseBytes (std::move (bytes));
+    return parseBytes (std::move (bytes), maxBytes);
 }
 
 DocumentResult readDocumentFile (const juce::File& file, juce::int64 maxBytes)

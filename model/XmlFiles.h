@@ -110,18 +110,22 @@ namespace XmlFiles
     };
 
     // A document read from a stream of a file's bytes, refusing more than
-    // maxBytes: the encoding recognised (UTF-16 with a byte order mark, UTF-8
-    // with or without one, else Windows-1252, as the framework reads them),
-    // then parsed. Refused: text that holds control characters or is not
-    // valid UTF-8 (overlong forms and encoded surrogates, which the framework
-    // takes for UTF-8, and a UTF-16 file's surrogates), a document type or
+    // maxBytes: the encoding recognised (UTF-16 with or without a byte order
+    // mark, UTF-8 with or without one, else Windows-1252, as the framework
+    // reads a text it does not take for UTF-8) and the text made UTF-8, also
+    // no longer than maxBytes, then parsed. Every refusal below is the same
+    // for the same document in any of these encodings. Refused: text that
+    // holds control characters or is not valid UTF-8 (overlong forms and
+    // encoded surrogates, which the framework takes for UTF-8) or UTF-16 (a
+    // surrogate without its partner), a document type or
     // other declaration, a malformed or unknown reference, a processing
     // instruction inside the elements, elements nested deeper than
     // maxNestingDepth, an element with more than maxAttributesPerElement
     // attributes or one attribute twice, anything but white space, comments
     // and processing instructions around the one document element, a tree
     // larger than maxTreeBytes, and anything else that is not well-formed
-    // (the document element's content when it is walked, see ChildWalk).
+    // (the document element's content when it is walked, see ChildWalk); a
+    // text cut off inside markup is said to end early.
     DocumentResult readDocumentStream (juce::InputStream& in, juce::int64 maxBytes = maxDocumentBytes);
 
     // The same for a file, refusing one larger than maxBytes before it is read.

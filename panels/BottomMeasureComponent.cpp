@@ -1,6 +1,7 @@
 #include "panels/BottomMeasureComponent.h"
 
 #include "model/CacheFiles.h"
+#include "model/FileLimits.h"
 #include "link/Globals.h"
 #include "link/UserAlerts.h"
 #include "panels/TopComponent.h"
@@ -82,6 +83,7 @@ BottomMeasureComponent::BottomMeasureComponent()
 
     noteEditor.setMultiLine (true, true);
     noteEditor.setReturnKeyStartsNewLine (true);
+    noteEditor.setInputRestrictions (FileLimits::maxNoteCharacters);
     noteEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     noteEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
     noteEditor.applyColourToAllText (juce::Colours::white);
@@ -438,6 +440,10 @@ void BottomMeasureComponent::paintPointMarks (juce::Graphics& g) const
 {
     for (const auto& f : pointFindings)
     {
+        // Two points that differ over part of the range: neither is marked.
+        if (f.point == 0)
+            continue;
+
         const juce::Rectangle<float> mark ((float) pointBounds (f.point).getRight() - 9.0f, 31.0f, 10.0f, 10.0f);
         g.setColour (juce::Colours::red);
         g.fillEllipse (mark);

@@ -1,6 +1,7 @@
 #include "panels/BottomSystemComponent.h"
 
 #include "link/Globals.h"
+#include "model/FileLimits.h"
 #include "model/NumberText.h"
 #include "styles/PanelStyle.h"
 #include "styles/TextFit.h"
@@ -183,7 +184,8 @@ void BottomSystemComponent::setComboFilterValue (int id) { queued.set (filterTap
 
 void BottomSystemComponent::setLabelSL (const juce::String& text)
 {
-    sampleClockLabel.setText (text, juce::dontSendNotification);
+    // A unit's report, like a file, gives a short text.
+    sampleClockLabel.setText (text.substring (0, FileLimits::maxSampleClockCharacters), juce::dontSendNotification);
     PanelStyle::showKnown (sampleClockLabel, true);
 }
 

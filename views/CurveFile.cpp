@@ -2,6 +2,7 @@
 
 #include "model/CacheFiles.h"
 #include "link/Globals.h"
+#include "model/FileLimits.h"
 #include "link/UserAlerts.h"
 #include "model/NumberText.h"
 #include "model/XmlFiles.h"
@@ -12,8 +13,8 @@
 
 namespace
 {
-    // A curve file of 64 points is under 3 kB. The bound keeps a hand-made
-    // file from burying the editor under thousands of points.
+    // A curve file of 64 points is under 3 kB; the count of points is
+    // bounded on its own (FileLimits::maxCurvePoints).
     constexpr juce::int64 maxCurveFileBytes = 64 * 1024;
 
     // Numbers from a file become pixel positions: keep them finite and sane.
@@ -105,6 +106,15 @@ bool applyCurveElement (CurveComponent& editor, const juce::XmlElement& e, Curve
     return true;
 }
 
+int curvePointCount (const juce::XmlElement& root)
+{
+    int count = 0;
+    for (auto* child : root.getChildIterator())
+        count += child->hasTagName ("p1") || child->hasTagName ("p2") || child->hasTagName ("currentPos")
+                     || child->hasTagName ("currentPosH") ? 0 : 1;
+    return count;
+}
+
 void applyCurveDocument (CurveComponent& editor, const juce::XmlElement& root)
 {
     editor.removeAllPoints();
@@ -138,6 +148,9 @@ juce::Result loadCurveFile (CurveComponent& editor, const juce::File& file)
     const auto read = XmlFiles::readDocument (file, maxCurveFileBytes);
     if (! read)
         return juce::Result::fail (describeFailure (Action::load, file, read.error));
+
+    if (const auto points = curvePointCount (*read.document); points > FileLimits::maxCurvePoints)
+        return juce::Result::fail (describeFailure (Action::load, file, FileLimits::tooManyCurvePoints (points)));
 
     applyCurveDocument (editor, *read.document);
     return juce::Result::ok();

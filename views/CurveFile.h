@@ -27,6 +27,10 @@ enum class CurvePointTags { anyOther, containingCircle };
 // a marker or a new point. False when the element is none of these.
 bool applyCurveElement (CurveComponent& editor, const juce::XmlElement& element, CurvePointTags pointTags);
 
+// How many points a curve document gives the editor (its children but the
+// four named ones).
+int curvePointCount (const juce::XmlElement& root);
+
 // Removes the editor's points and rebuilds them from the root's children, in
 // document order, then repaints the editor.
 void applyCurveDocument (CurveComponent& editor, const juce::XmlElement& root);
@@ -36,8 +40,9 @@ void applyCurveDocument (CurveComponent& editor, const juce::XmlElement& root);
 // user's alert.
 juce::Result saveCurveFile (const CurveComponent& editor, const juce::File& file);
 
-// Rebuilds the editor from the file. A file that is missing or is not a
-// well-formed document leaves the editor as it was; the error message is the
+// Rebuilds the editor from the file. A file that is missing, is not a
+// well-formed document or gives more than FileLimits::maxCurvePoints points
+// leaves the editor as it was; the error message is the
 // text for the user's alert and names the file.
 juce::Result loadCurveFile (CurveComponent& editor, const juce::File& file);
 

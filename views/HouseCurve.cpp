@@ -6,6 +6,7 @@
 #include "views/CurveMath.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -43,15 +44,28 @@ namespace
         return s.substr (first, s.find_last_not_of (blanks) - first + 1);
     }
 
-    std::vector<std::string_view> fieldsOf (std::string_view line, std::string_view separators)
+    // The first two fields of a line (the frequency and the level); further
+    // columns are never read, so they are not kept.
+    struct Fields
     {
-        std::vector<std::string_view> fields;
+        std::array<std::string_view, 2> at;
+        size_t count = 0;
+
+        size_t size() const noexcept                          { return count; }
+        const std::string_view& operator[] (size_t i) const   { return at[i]; }
+        const std::string_view* begin() const noexcept        { return at.data(); }
+        const std::string_view* end() const noexcept          { return at.data() + count; }
+    };
+
+    Fields fieldsOf (std::string_view line, std::string_view separators)
+    {
+        Fields fields;
         size_t start = 0;
-        while (start <= line.size())
+        while (start <= line.size() && fields.count < 2)
         {
             const auto end = std::min (line.find_first_of (separators, start), line.size());
             if (const auto field = trimmed (line.substr (start, end - start)); ! field.empty())
-                fields.push_back (field);
+                fields.at[fields.count++] = field;
             start = end + 1;
         }
         return fields;
@@ -96,6 +110,55 @@ namespace
         return letters ? rest : std::string_view();
     }
 
+    // The mark of a number written like a thousands group ("1.000",
+    // "-20,000": one to three digits, the first not 0, the mark, three
+    // digits), or 0.
+    char groupMarkOf (std::string_view token)
+    {
+        if (! token.empty() && (token.front() == '+' || token.front() == '-'))
+            token.remove_prefix (1);
+
+        const auto mark = token.find_first_of (".,");
+        const auto digits = [] (std::string_view s) { return std::all_of (s.begin(), s.end(), [] (char c) { return c >= '0' && c <= '9'; }); };
+
+        if (mark == std::string_view::npos || mark < 1 || mark > 3 || token.size() != mark + 4 || token.front() == '0'
+            || ! digits (token.substr (0, mark)) || ! digits (token.substr (mark + 1)))
+            return 0;
+
+        return token[mark];
+    }
+
+    // The same number without its thousands separator.
+    std::string withoutGroupMark (std::string_view token, char mark)
+    {
+        std::string s (token);
+        s.erase (std::remove (s.begin(), s.end(), mark), s.end());
+        return s;
+    }
+
+    // What the numbers of a file show of its decimal mark: a number with one
+    // '.' or ',' that cannot be a thousands group ("-6,5", "1000.000",
+    // "0.500") shows that mark to be the decimal one.
+    struct Marks
+    {
+        bool point = false, comma = false;
+
+        // The decimal mark the file settles, or 0 when it shows neither or both.
+        char settled() const noexcept { return point == comma ? 0 : (point ? '.' : ','); }
+    };
+
+    void noteMarks (Marks& marks, std::string_view token)
+    {
+        const auto points = std::count (token.begin(), token.end(), '.');
+        const auto commas = std::count (token.begin(), token.end(), ',');
+        if (points + commas != 1 || groupMarkOf (token) != 0)
+            return;
+
+        const char mark = points == 1 ? '.' : ',';
+        if (toNumber (token, mark))
+            (mark == '.' ? marks.point : marks.comma) = true;
+    }
+
     struct Pair
     {
         double frequency = 0, level = 0;
@@ -103,7 +166,7 @@ namespace
         bool operator!= (const Pair& o) const noexcept { return ! operator== (o); }
     };
 
-    std::optional<Pair> pairOf (const std::vector<std::string_view>& fields, char decimalMark)
+    std::optional<Pair> pairOf (const Fields& fields, char decimalMark)
     {
         if (fields.size() < 2)
             return std::nullopt;
@@ -147,7 +210,7 @@ namespace
         juce::String problem;   // without the "Line N " that begins it
     };
 
-    juce::String unreadable (const std::vector<std::string_view>& fields, std::string_view line)
+    juce::String unreadable (const Fields& fields, std::string_view line)
     {
         for (size_t i = 0; i < std::min<size_t> (2, fields.size()); ++i)
             if (const auto unit = unitAfterNumber (fields[i]); ! unit.empty())
@@ -157,65 +220,152 @@ namespace
         return "cannot be read as a frequency and a level: " + quoted (line);
     }
 
-    LineResult readLine (std::string_view raw)
+    bool skippedLine (std::string_view line)
+    {
+        return line.empty() || line.front() == '*' || line.front() == '#' || line.front() == ';';
+    }
+
+    // The first two fields as the line's form separates them (";" or tabs,
+    // else blanks and commas), and whether they hold both marks.
+    struct LineFields
+    {
+        Fields fields;
+        bool spreadsheet = false, commas = false, points = false;
+    };
+
+    LineFields lineFieldsOf (std::string_view line)
+    {
+        LineFields f;
+        f.spreadsheet = line.find_first_of (";\t") != std::string_view::npos;
+        f.fields = fieldsOf (line, f.spreadsheet ? ";\t" : " ,");
+        for (const auto& field : f.fields)
+        {
+            f.commas = f.commas || field.find (',') != std::string_view::npos;
+            f.points = f.points || field.find ('.') != std::string_view::npos;
+        }
+        return f;
+    }
+
+    // A number that reads as a thousands group is read with the decimal mark
+    // the file settles; where the file settles the other mark, it is a
+    // thousands group; where it settles neither, the line can be read two
+    // ways. Empty when the fields hold no such number.
+    struct GroupReading
+    {
+        bool any = false;
+        std::optional<Pair> asThousands;
+    };
+
+    GroupReading groupReadingOf (const Fields& fields, char decimalMark)
+    {
+        GroupReading reading;
+        for (const auto& field : fields)
+            reading.any = reading.any || groupMarkOf (field) == decimalMark;
+
+        if (reading.any)
+        {
+            std::string whole[2];
+            Fields wholeFields;
+            for (const auto& field : fields)
+            {
+                whole[wholeFields.count] = groupMarkOf (field) == decimalMark ? withoutGroupMark (field, decimalMark) : std::string (field);
+                wholeFields.at[wholeFields.count] = whole[wholeFields.count];
+                ++wholeFields.count;
+            }
+            reading.asThousands = pairOf (wholeFields, decimalMark);
+        }
+        return reading;
+    }
+
+    // The fields the line's pair was read from.
+    Fields pointReadFields (const LineFields& f, std::string_view line, char decimalMark)
+    {
+        return f.spreadsheet || decimalMark == '.' ? f.fields : fieldsOf (line, " ");
+    }
+
+    // `describe`: whether a line that cannot be read is told why (only so
+    // many are kept).
+    LineResult readLine (std::string_view raw, char settledMark, bool describe)
     {
         const auto line = trimmed (raw);
-        if (line.empty() || line.front() == '*' || line.front() == '#' || line.front() == ';')
+        if (skippedLine (line))
             return {};
 
         LineResult result;
         std::optional<Pair> pair;
+        const auto f = lineFieldsOf (line);
+        char decimalMark = '.';
 
-        if (line.find_first_of (";\t") != std::string_view::npos)
+        if (f.spreadsheet)
         {
             // Spreadsheet fields: a comma is a decimal mark.
-            const auto fields = fieldsOf (line, ";\t");
-            bool commas = false, points = false;
-            for (size_t i = 0; i < std::min<size_t> (2, fields.size()); ++i)
-            {
-                commas = commas || fields[i].find (',') != std::string_view::npos;
-                points = points || fields[i].find ('.') != std::string_view::npos;
-            }
-
-            if (commas && points)
+            if (f.commas && f.points)
             {
                 result.kind = LineKind::ambiguous;
-                result.problem = "can be read two ways: its numbers have both \".\" and \",\" in them " + quoted (line)
-                                 + ", so a point may be a decimal mark or a thousands separator; write every number with one "
-                                   "decimal mark and no thousands separator.";
+                if (describe)
+                    result.problem = "can be read two ways: its numbers have both \".\" and \",\" in them " + quoted (line)
+                                     + ", so a point may be a decimal mark or a thousands separator; write every number with one "
+                                       "decimal mark and no thousands separator.";
                 return result;
             }
 
-            pair = pairOf (fields, commas ? ',' : '.');
+            decimalMark = f.commas ? ',' : '.';
+            pair = pairOf (f.fields, decimalMark);
             if (! pair)
             {
                 result.kind = LineKind::unreadable;
-                result.problem = unreadable (fields, line);
+                if (describe)
+                    result.problem = unreadable (f.fields, line);
                 return result;
             }
         }
         else
         {
-            const auto byCommas = fieldsOf (line, " ,");
-            const auto pointRead = pairOf (byCommas, '.');
+            const auto pointRead = pairOf (f.fields, '.');
             const auto commaRead = line.find (',') != std::string_view::npos ? pairOf (fieldsOf (line, " "), ',')
                                                                                : std::nullopt;
 
             if (pointRead && commaRead && *pointRead != *commaRead)
             {
                 result.kind = LineKind::ambiguous;
-                result.problem = "can be read two ways, as " + numberText (pointRead->frequency) + " Hz and "
-                                 + numberText (pointRead->level) + " dB or as " + numberText (commaRead->frequency) + " Hz and "
-                                 + numberText (commaRead->level) + " dB: " + quoted (line)
-                                 + "; where commas are decimal marks, separate the numbers with \";\" or a tab.";
+                if (describe)
+                    result.problem = "can be read two ways, as " + numberText (pointRead->frequency) + " Hz and "
+                                     + numberText (pointRead->level) + " dB or as " + numberText (commaRead->frequency) + " Hz and "
+                                     + numberText (commaRead->level) + " dB: " + quoted (line)
+                                     + "; where commas are decimal marks, separate the numbers with \";\" or a tab.";
                 return result;
             }
 
             pair = pointRead ? pointRead : commaRead;
+            decimalMark = pointRead ? '.' : ',';
             if (! pair)
             {
                 result.kind = LineKind::unreadable;
-                result.problem = unreadable (byCommas, line);
+                if (describe)
+                    result.problem = unreadable (f.fields, line);
+                return result;
+            }
+        }
+
+        // "1.000" is 1 Hz where the file writes decimal points, 1000 Hz
+        // where it writes decimal commas, and either where it shows neither.
+        if (const auto group = settledMark == decimalMark || line.find (decimalMark) == std::string_view::npos
+                                   ? GroupReading() : groupReadingOf (pointReadFields (f, line, decimalMark), decimalMark);
+            group.any)
+        {
+            if (settledMark != 0 && group.asThousands)
+            {
+                pair = group.asThousands;
+            }
+            else if (group.asThousands)
+            {
+                result.kind = LineKind::ambiguous;
+                if (describe)
+                    result.problem = "can be read two ways, as " + numberText (pair->frequency) + " Hz and "
+                                     + numberText (pair->level) + " dB or as " + numberText (group.asThousands->frequency) + " Hz and "
+                                     + numberText (group.asThousands->level) + " dB: " + quoted (line) + "; no other line shows whether "
+                                     + (decimalMark == '.' ? "\".\"" : "\",\"")
+                                     + " is a decimal mark or a thousands separator: write the numbers without thousands separators.";
                 return result;
             }
         }
@@ -223,7 +373,8 @@ namespace
         if (pair->frequency <= 0.0)
         {
             result.kind = LineKind::unreadable;
-            result.problem = "has a frequency that is not above 0 Hz: " + quoted (line);
+            if (describe)
+                result.problem = "has a frequency that is not above 0 Hz: " + quoted (line);
             return result;
         }
 
@@ -320,24 +471,55 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    // Calls `use` with every line of the text, without its line end.
+    template <typename Use>
+    void forEachLine (std::string_view text, Use&& use)
+    {
+        size_t start = 0;
+        while (start < text.size())
+        {
+            auto end = text.find_first_of ("\r\n", start);
+            if (end == std::string_view::npos)
+                end = text.size();
+
+            use (text.substr (start, end - start));
+
+            start = end + 1;
+            if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+                ++start;
+        }
+    }
+}
+
 Parsed parseUtf8 (std::string_view text)
 {
-    Parsed parsed;
-    int lineNumber = 0;
-    size_t start = 0;
-
-    while (start < text.size())
+    // First what the file's numbers show of its decimal mark, and how many
+    // lines may give a sample, then the lines.
+    Marks marks;
+    size_t candidates = 0;
+    forEachLine (text, [&marks, &candidates] (std::string_view raw)
     {
-        auto end = text.find_first_of ("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
+        const auto line = trimmed (raw);
+        if (skippedLine (line))
+            return;
+        ++candidates;
+        if ((marks.point && marks.comma) || line.find_first_of (".,") == std::string_view::npos)
+            return;
+        if (const auto f = lineFieldsOf (line); ! (f.commas && f.points) && (f.commas ? ! marks.comma : ! marks.point))
+            for (const auto& field : f.fields)
+                noteMarks (marks, field);
+    });
 
-        const auto result = readLine (text.substr (start, end - start));
+    Parsed parsed;
+    parsed.samples.reserve (candidates);
+    int lineNumber = 0;
+
+    forEachLine (text, [&] (std::string_view raw)
+    {
+        const auto result = readLine (raw, marks.settled(), parsed.problems.size() < maxProblemsKept);
         ++lineNumber;
-
-        start = end + 1;
-        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
 
         switch (result.kind)
         {
@@ -352,7 +534,7 @@ Parsed parseUtf8 (std::string_view text)
                     parsed.problems.add ("Line " + juce::String (lineNumber) + " " + result.problem);
                 break;
         }
-    }
+    });
 
     return parsed;
 }

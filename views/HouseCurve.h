@@ -37,7 +37,11 @@ namespace HouseCurve
     // number is its decimal mark ("1000;-6,5"); otherwise fields are separated
     // by blanks or commas and numbers have decimal points. A line that can be
     // read both ways ("1000 -6,5"), or with both marks in its numbers, is
-    // named as ambiguous. A number is read whole: "100Hz" is no number.
+    // named as ambiguous. A number that reads as a thousands group ("1.000",
+    // "1,000") takes the decimal mark the file's other numbers show ("-6,5",
+    // "1000.000": "1.000" is then 1000 Hz or 1 Hz); where they show none, or
+    // both, its line is ambiguous. A number is read whole: "100Hz" is no
+    // number. Only a line's first two fields are kept while it is read.
     Parsed parseUtf8 (std::string_view utf8);
     Parsed parse (const juce::String& text);
 

@@ -3,6 +3,7 @@
 
 #include "app/MainComponent.h"
 #include "link/Globals.h"
+#include "support/CpuTime.h"
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
 #include "views/CurveComponent.h"
@@ -99,7 +100,21 @@ namespace
         ParseCase { "descending", "1000 0\n100 2\n20 3\n", { { 1000, 0 }, { 100, 2 }, { 20, 3 } }, {} },
         ParseCase { "oldMacLineEnds", "100 1\r200 2\r", { { 100, 1 }, { 200, 2 } }, {} },
         ParseCase { "malformed", "Freq SPL\n100 1\n200\n300 x\n0 1\n-10 1\n400 nan\n500 2\n",
-                    { { 100, 1 }, { 500, 2 } }, { 1, 3, 4, 5, 6, 7 }, 0, "cannot be read as a frequency and a level" }
+                    { { 100, 1 }, { 500, 2 } }, { 1, 3, 4, 5, 6, 7 }, 0, "cannot be read as a frequency and a level" },
+        // A number that reads as a thousands group takes the decimal mark the
+        // file's other numbers show; where they show none, its line is read two ways.
+        ParseCase { "germanThousandsUnsettled", "20;-3\n1.000;-6\n", { { 20, -3 } }, { 2 }, 1,
+                    "Line 2 can be read two ways, as 1 Hz and -6 dB or as 1000 Hz and -6 dB: \"1.000;-6\"; no other line shows whether "
+                    "\".\" is a decimal mark or a thousands separator" },
+        ParseCase { "usThousandsUnsettled", "1,000\t-6\n", {}, { 1 }, 1, "as 1 Hz and -6 dB or as 1000 Hz and -6 dB" },
+        ParseCase { "blankSeparatedThousands", "1.000 -6\n20 -3\n", { { 20, -3 } }, { 1 }, 1, "as 1 Hz and -6 dB or as 1000 Hz and -6 dB" },
+        ParseCase { "levelThousands", "20;-1.500\n", {}, { 1 }, 1, "as 20 Hz and -1.5 dB or as 20 Hz and -1500 dB" },
+        ParseCase { "thousandsOfADecimalCommaFile", "20;-6,5\n1.000;-3\n20.000;0\n", { { 20, -6.5 }, { 1000, -3 }, { 20000, 0 } }, {} },
+        ParseCase { "decimalPointsOfADecimalPointFile", "20.5;1\n1.000;2\n", { { 20.5, 1 }, { 1, 2 } }, {} },
+        ParseCase { "decimalCommasOfADecimalCommaFile", "1,000\t2\n3\t4,25\n", { { 1, 2 }, { 3, 4.25 } }, {} },
+        ParseCase { "threeDecimalsEverywhere", "20.000 -6.000\n1000.000 0.000\n", { { 20, -6 }, { 1000, 0 } }, {} },
+        ParseCase { "bothMarksShownByTheFile", "20,5;1\n30.5;1\n1.000;2\n", { { 20.5, 1 }, { 30.5, 1 } }, { 3 }, 1, "as 1 Hz and 2 dB or as 1000 Hz and 2 dB" },
+        ParseCase { "notAThousandsGroup", "0.500;1\n1.0000;2\n10000.5;3\n", { { 0.5, 1 }, { 1, 2 }, { 10000.5, 3 } }, {} }
     ), [] (const auto& info) { return std::string (info.param.name); });
 
     //==========================================================================
@@ -213,6 +228,52 @@ namespace
         EXPECT_FALSE (HouseCurve::fit (parsed.samples, 0, 0)) << "an editor without a size has no scales";
     }
 
+    // Reading time grows with the file: ten times the file in far less than a
+    // hundred times the processor time, whatever its shape.
+    TEST (HouseCurveParse, ReadingTimeGrowsLinearlyWithTheFile)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* first;
+            const char* unit;   // repeated
+            int count;          // in the smaller file
+        };
+
+        const Case cases[] = {
+            { "lines of a spreadsheet", "", "1000;-6,5\n", 20000 },
+            { "lines of thousands groups", "", "1.000;-6\n", 20000 },
+            { "one line of many fields", "1000;-6", ";1", 50000 },
+            { "one line of many blank-separated fields", "1000 -6", " 1,5", 50000 },
+            { "lines that cannot be read", "", "x y z\n", 20000 },
+        };
+
+        const auto fastestRun = [] (const std::string& text)
+        {
+            return fastestCpuSeconds ([&text]
+            {
+                const auto parsed = HouseCurve::parseUtf8 (text);
+                EXPECT_LE (parsed.problems.size(), HouseCurve::maxProblemsKept);
+            }, 5);
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto file = [&c] (int count)
+            {
+                std::string text (c.first);
+                for (int i = 0; i < count; ++i)
+                    text += c.unit;
+                return text;
+            };
+
+            const auto small = file (c.count), large = file (10 * c.count);
+            const auto smallTime = fastestRun (small), largeTime = fastestRun (large);
+            EXPECT_LT (largeTime, 30 * smallTime) << c.name << ": " << small.size() << " bytes in " << smallTime * 1e3 << " ms, "
+                                                  << large.size() << " bytes in " << largeTime * 1e3 << " ms";
+        }
+    }
+
     //==========================================================================
     // Loading into the editor of a whole window, and what APPLY then sends.
     class HouseCurveLoad : public ::testing::Test
@@ -322,6 +383,26 @@ namespace
         EXPECT_TRUE (result.message.contains ("Line 2 can be read two ways")) << result.message;
         EXPECT_TRUE (result.message.contains ("unchanged")) << result.message;
         EXPECT_EQ (editor->getPointCentres(), before);
+    }
+
+    // A German spreadsheet's 1000 Hz, in a file that shows no decimal mark
+    // elsewhere: the line is named with both readings and nothing changes.
+    TEST_F (HouseCurveLoad, AThousandsGroupTheFileDoesNotSettleChangesNothing)
+    {
+        const auto before = editor->getPointCentres();
+        const auto result = load ("20;0\n1.000;-6\n20.000;0\n");
+        EXPECT_FALSE (result.changed);
+        EXPECT_TRUE (result.message.startsWith ("The file " + file.getFile().getFileName() + " has 2 lines that can be read two ways: "
+                                                "the target curve is unchanged.\n"
+                                                "Line 2 can be read two ways, as 1 Hz and -6 dB or as 1000 Hz and -6 dB: \"1.000;-6\"; "
+                                                "no other line shows whether \".\" is a decimal mark or a thousands separator: "
+                                                "write the numbers without thousands separators.\n"
+                                                "Line 3 can be read two ways, as 20 Hz and 0 dB or as 20000 Hz and 0 dB")) << result.message;
+        EXPECT_EQ (editor->getPointCentres(), before);
+
+        // One decimal comma in the file settles it: 1000 Hz and 20 kHz.
+        ASSERT_TRUE (load ("20;0,5\n1.000;-6\n20.000;0\n").changed);
+        EXPECT_NEAR (CurveComponent::getCurrentPosH(), CurveMath::markerX (20000.0, W), 1.0);
     }
 
     TEST_F (HouseCurveLoad, DecimalCommasOfASpreadsheetLoadAsWritten)

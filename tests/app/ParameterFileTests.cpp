@@ -476,7 +476,7 @@ TEST_F (ParameterFiles, FilesThatCannotBeLoadedAreReportedAndChangeNothing)
     EXPECT_EQ (warnings.shown[0], "Failed to open file...|There was an error while trying to load the file: \n"
                                       + missing.getFullPathName().toStdString() + "\n\nThe file doesn't exist");
     EXPECT_THAT (warnings.shown[1], ::testing::StartsWith ("Failed to open file...|There was an error while trying to load the file: \n"
-                                                           + broken.getFullPathName().toStdString() + "\n\nThe file is not well-formed XML"));
+                                                           + broken.getFullPathName().toStdString() + "\n\nThe file ends early (an element that is never closed"));
     EXPECT_EQ (stateOf (content), before);
     EXPECT_TRUE (unit.drain (10).empty());
 }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model/CacheFiles.h"
 #include "model/PointCheck.h"
 
@@ -93,15 +95,87 @@ namespace
         EXPECT_EQ (findings[0].point, 2);
     }
 
-    // Two points: each against the other; the one below is named, in either
-    // order of measuring, and a consistent pair names nothing.
+    // A spectrum with its level changed by `db` between two frequencies.
+    std::vector<float> withBand (std::vector<float> values, double fromHz, double toHz, double db)
+    {
+        const auto half = values.size() / 2;
+        for (size_t i = 0; i < half; ++i)
+            if (const auto f = (double) values[half + i]; f >= fromHz && f <= toHz)
+                values[i] *= (float) std::pow (10.0, db / 20.0);
+        return values;
+    }
+
+    // Departures over part of the range: more than 10 dB over at least a
+    // third of an octave is named, with the range it covers (to within a
+    // twelfth of an octave at each end), narrow ones included; less deep or
+    // less wide is not.
+    TEST (PointCheck, ADepartureOfMoreThanTenDecibelsOverAThirdOfAnOctaveIsNamedWithItsRange)
+    {
+        struct Case
+        {
+            const char* name;
+            double centreHz, octaves, db;
+            bool named;
+        };
+
+        const Case cases[] = {
+            { "30 dB dip, half an octave", 1000, 0.5, -30, true },
+            { "60 dB dip, half an octave", 2500, 0.5, -60, true },
+            { "30 dB dip, 0.4 octave", 400, 0.4, -30, true },
+            { "15 dB dip, 0.4 octave", 1500, 0.4, -15, true },
+            { "12 dB dip, an octave", 1000, 1.0, -12, true },
+            { "20 dB noise burst, half an octave", 3000, 0.5, 20, true },
+            { "40 dB dip, two octaves", 800, 2.0, -40, true },
+            { "30 dB dip, a fifth of an octave", 1000, 0.2, -30, false },
+            { "60 dB dip, a quarter of an octave", 2000, 0.25, -60, false },
+            { "8 dB dip, an octave", 1000, 1.0, -8, false },
+        };
+
+        const auto within = [] (double value, double expected) { return std::abs (std::log2 (value / expected)) <= 1.0 / 12; };
+
+        for (const auto& c : cases)
+        {
+            const auto fromHz = c.centreHz / std::pow (2.0, c.octaves / 2), toHz = c.centreHz * std::pow (2.0, c.octaves / 2);
+
+            for (int take = 1; take <= 3; ++take)
+            {
+                auto spectra = room (take);
+                spectra[2].values = withBand (std::move (spectra[2].values), fromHz, toHz, c.db);
+                const auto findings = PointCheck::check (spectra);
+                const auto what = std::string (c.name) + ", take " + std::to_string (take);
+
+                if (! c.named)
+                {
+                    EXPECT_TRUE (findings.empty()) << what << ": " << findings.front().sentence;
+                    continue;
+                }
+
+                ASSERT_EQ (findings.size(), 1u) << what;
+                const auto& f = findings.front();
+                EXPECT_EQ (f.point, 3) << what;
+                EXPECT_TRUE (within (f.fromHz, fromHz)) << what << ": from " << f.fromHz << " Hz, the departure from " << fromHz;
+                EXPECT_TRUE (within (f.toHz, toHz)) << what << ": to " << f.toHz << " Hz, the departure to " << toHz;
+                EXPECT_NEAR (std::abs (f.deviationDb), std::abs (c.db), std::abs (c.db) * 0.25 + 2) << what;
+                EXPECT_TRUE (f.sentence.startsWith (juce::String ("Point 3 is ") + juce::String (juce::roundToInt (std::abs (f.deviationDb)))
+                                                    + " dB " + (c.db < 0 ? "below" : "above") + " the others between "
+                                                    + PointCheck::frequencyText (f.fromHz) + " and " + PointCheck::frequencyText (f.toHz)))
+                    << f.sentence;
+            }
+        }
+    }
+
+    // Two points: each against the other. Over the whole range the one below
+    // is named, in either order of measuring; over part of the range neither
+    // is, and the finding says that two points cannot tell; a consistent pair
+    // gives nothing.
     struct TwoPointCase
     {
         const char* name;
         int first, second;          // the two points measured
         std::optional<Fault> fault;
-        int named;                  // 0: none
+        int named;                  // -1: no finding; 0: a finding that names neither
         const char* sentenceStart;
+        double burstDb = 0;         // a burst of noise in the second point, over 2 .. 2.8 kHz
     };
 
     class PointCheckTwoPoints : public ::testing::TestWithParam<TwoPointCase> {};
@@ -113,10 +187,12 @@ namespace
         {
             SCOPED_TRACE (take);
             const auto all = room (take, c.fault);
-            const std::vector<PointCheck::Spectrum> two { all[(size_t) c.first - 1], all[(size_t) c.second - 1] };
+            std::vector<PointCheck::Spectrum> two { all[(size_t) c.first - 1], all[(size_t) c.second - 1] };
+            if (c.burstDb != 0)
+                two[1].values = withBand (std::move (two[1].values), 2000, 2800, c.burstDb);
             const auto findings = PointCheck::check (two);
 
-            if (c.named == 0)
+            if (c.named < 0)
             {
                 EXPECT_TRUE (findings.empty()) << findings.front().sentence;
                 continue;
@@ -126,17 +202,19 @@ namespace
             EXPECT_EQ (findings[0].point, c.named);
             EXPECT_LT (findings[0].deviationDb, 0.0);
             EXPECT_TRUE (findings[0].sentence.startsWith (c.sentenceStart)) << findings[0].sentence;
-            EXPECT_TRUE (findings[0].sentence.endsWith (": measure it again?")) << findings[0].sentence;
+            EXPECT_TRUE (findings[0].sentence.endsWith (c.named == 0 ? ": measure a third?" : ": measure it again?")) << findings[0].sentence;
         }
     }
 
     INSTANTIATE_TEST_SUITE_P (Cases, PointCheckTwoPoints, ::testing::Values (
-        TwoPointCase { "consistent", 1, 2, std::nullopt, 0, "" },
-        TwoPointCase { "consistentFarApart", 1, 5, std::nullopt, 0, "" },
+        TwoPointCase { "consistent", 1, 2, std::nullopt, -1, "" },
+        TwoPointCase { "consistentFarApart", 1, 5, std::nullopt, -1, "" },
         TwoPointCase { "secondKnockedOver", 1, 2, Fault { 2, Fault::Kind::offset, -12.0f }, 2, "Point 2 is 12 dB below point 1 between " },
         TwoPointCase { "firstKnockedOver", 3, 4, Fault { 3, Fault::Kind::offset, -9.0f }, 3, "Point 3 is 9 dB below point 4 between " },
         TwoPointCase { "otherTooLoud", 1, 2, Fault { 1, Fault::Kind::offset, 12.0f }, 2, "Point 2 is 12 dB below point 1 between " },
-        TwoPointCase { "notch", 2, 5, Fault { 5, Fault::Kind::notch, 1000.0f }, 5, "Point 5 is " }
+        TwoPointCase { "notch", 2, 5, Fault { 5, Fault::Kind::notch, 1000.0f }, 0, "Points 2 and 5 differ by " },
+        TwoPointCase { "noiseBurstInTheSecond", 1, 2, std::nullopt, 0, "Points 1 and 2 differ by 19 dB between 2 kHz and 2.9 kHz; "
+                                                                      "with two points the check cannot tell which one departs", 20.0 }
     ), [] (const auto& info) { return std::string (info.param.name); });
 
     // The spectra come from the cache files; a file whose header names

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "model/XmlFiles.h"
+#include "support/CpuTime.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iostream>
+#include <limits>
 
 #if ! defined (_WIN32)
  #include <csignal>
@@ -178,7 +183,7 @@ namespace
             // converts unit by unit, a surrogate to an encoded surrogate.
             { "an overlong form", "<a>\xc0\xaf</a>", "not valid UTF-8" },
             { "an encoded surrogate", "<a>\xed\xa0\x80</a>", "not valid UTF-8" },
-            { "a UTF-16 file with a lone surrogate", std::string ("\xff\xfe<\0a\0>\0\x00\xd8<\0/\0a\0>\0", 18), "not valid UTF-8" },
+            { "a UTF-16 file with a lone surrogate", std::string ("\xff\xfe<\0a\0>\0\x00\xd8<\0/\0a\0>\0", 18), "not valid UTF-16" },
             { "a control character", "<a>\x01</a>", "not well-formed XML (a control character)" },
             { "a PI in an element", "<a><?x?></a>", "processing instruction" },
             { "a PI in text", "<a>t<?x?></a>", "processing instruction" },
@@ -199,7 +204,7 @@ namespace
             { "mismatched end tag", "<a><b></c></a>", "does not match" },
             { "unclosed element", "<a><b/>", "never closed" },
             { "unterminated tag", "<a x='1'", "unterminated" },
-            { "unterminated value", "<a x='1/>", "a malformed attribute, at byte 6" },
+            { "unterminated value", "<a x='1/>", "The file ends early (an unterminated attribute value, at byte 6)" },
             { "unterminated comment", "<a><!-- x</a>", "unterminated comment" },
             { "a bad reference in an unterminated comment", "<a><!-- &bogus;", "unterminated comment" },
             { "a bad reference in an unterminated CDATA section", "<a><![CDATA[ &bogus;", "unterminated CDATA" },
@@ -244,6 +249,98 @@ namespace
         }
 
         file.deleteFile();
+    }
+
+    // UTF-8 text as UTF-16 code units (the text is valid UTF-8; U+0000 kept).
+    std::u16string utf16Of (const std::string& utf8)
+    {
+        std::u16string out;
+        for (size_t i = 0; i < utf8.size();)
+        {
+            const auto c = (unsigned char) utf8[i];
+            const int length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+            std::uint32_t code = length == 1 ? c : (c & (0x3f >> (length - 1)));
+            for (int k = 1; k < length; ++k)
+                code = (code << 6) | ((unsigned char) utf8[i + (size_t) k] & 0x3f);
+            i += (size_t) length;
+
+            if (code >= 0x10000)
+            {
+                out += (char16_t) (0xd800 + ((code - 0x10000) >> 10));
+                out += (char16_t) (0xdc00 + ((code - 0x10000) & 0x3ff));
+            }
+            else
+            {
+                out += (char16_t) code;
+            }
+        }
+        return out;
+    }
+
+    std::string bytesOf (const std::u16string& units, bool bigEndian, bool byteOrderMark)
+    {
+        std::string bytes;
+        const auto put = [&] (char16_t u)
+        {
+            const auto high = (char) (u >> 8), low = (char) (u & 0xff);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        };
+        if (byteOrderMark)
+            put (0xfeff);
+        for (const auto u : units)
+            put (u);
+        return bytes;
+    }
+
+    // The same document in UTF-8 and in UTF-16 of either byte order, with a
+    // byte order mark or without: the same tree, or the same refusal.
+    TEST (XmlFiles, UTF16DocumentsReadAsTheSameDocumentInUTF8)
+    {
+        const std::string documents[] = {
+            "<a v='1'/>",
+            "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a>\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80</a>",
+            "<a v='\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbf'>x</a>",
+            "<a \xf0\x90\x80\x80='1'/>",
+            std::string ("<a/>\0garbage<b>", 15),
+            std::string ("<a>\0</a>", 8),
+            "<a>\x01</a>",
+            "<!DOCTYPE a><a/>",
+            "<a>&bogus;</a>",
+            "<a><!-- &- &- --></a>",
+            "<a x='1/>",
+            "<a/><b/>",
+            "<a>&#x1F600;</a>",
+        };
+
+        for (const auto& utf8 : documents)
+        {
+            const auto expected = readTree (utf8);
+            const auto units = utf16Of (utf8);
+
+            for (const bool bigEndian : { false, true })
+            {
+                for (const bool byteOrderMark : { true, false })
+                {
+                    const auto what = juce::String::fromUTF8 (utf8.c_str()) + (bigEndian ? " big-endian" : " little-endian")
+                                      + (byteOrderMark ? " with" : " without") + " a byte order mark";
+                    const auto read = readTree (bytesOf (units, bigEndian, byteOrderMark));
+                    EXPECT_EQ (read.error, expected.error) << what;
+                    ASSERT_EQ ((bool) read, (bool) expected) << what;
+                    if (expected)
+                        EXPECT_EQ (describeTree (*read.document), describeTree (*expected.document)) << what;
+                }
+            }
+        }
+
+        // What UTF-16 cannot hold: a surrogate without its partner, an odd byte.
+        const std::string broken[] = {
+            std::string ("\xff\xfe<\0a\0>\0\x00\xd8<\0/\0a\0>\0", 18),
+            std::string ("\xff\xfe<\0a\0>\0\x00\xdc\x00\xd8<\0/\0a\0>\0", 20),
+            std::string ("\xfe\xff\0<\0a\0/\0>\0", 11),
+        };
+        for (const auto& bytes : broken)
+            EXPECT_EQ (readTree (bytes).error, "The file is not valid UTF-16 text");
     }
 
     // The character check reads long runs of text many bytes at a time: a
@@ -296,23 +393,104 @@ namespace
         }
     }
 
+    // The processor time of pugixml's parse of a copy of the bytes, nothing checked.
+    double parseTime (const std::string& bytes)
+    {
+        return fastestCpuSeconds ([&bytes]
+        {
+            std::string copy (bytes);
+            pugi::xml_document document;
+            document.load_buffer_inplace (copy.data(), copy.size(), pugi::parse_default | pugi::parse_fragment);
+        });
+    }
+
+    // Files whose every '&' needs a second look (one that is no reference,
+    // or "&#X", is fine only inside a comment, a CDATA section or a
+    // processing instruction): the reading time (the processor's, of the
+    // fastest of several runs) grows with the file, ten times the file in far
+    // less than a hundred times the time (or than ten times what pugixml's
+    // parse grows by, should the larger tree outgrow the caches). Read whole
+    // from the start for every '&', the larger file takes about a hundred
+    // times as long.
+    TEST (XmlFiles, ReadingTimeGrowsLinearlyWithTheReferencesToLookAt)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* before;
+            const char* unit;      // repeated
+            const char* after;
+            int count;             // of the smaller file
+            bool accepted;
+        };
+
+        const Case cases[] = {
+            { "'&-' in a comment", "<r><!-- ", "&-", " --></r>", 5000, true },
+            { "'& ' in a CDATA section", "<r><![CDATA[", "& ", "]]></r>", 5000, true },
+            { "'&' in a processing instruction before the element", "<?x ", "&", "?><r/>", 10000, true },
+            // Many elements: their tree outgrows the caches, so the smaller
+            // file is large enough for that too.
+            { "upper-case hexadecimal references", "<r>", "<a>&#X41;</a>", "</r>", 20000, true },
+            { "references in attribute values between comments", "<r>", "<a v='&#X42;'/><!--&-->", "</r>", 20000, true },
+            { "a bad reference after many good ones", "<r>", "<a>&#X41;&amp;</a>", "&bogus;</r>", 20000, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto file = [&c] (int count)
+            {
+                std::string text (c.before);
+                for (int i = 0; i < count; ++i)
+                    text += c.unit;
+                return text + c.after;
+            };
+
+            const auto small = file (c.count), large = file (10 * c.count);
+            ASSERT_EQ ((bool) readBytes (small), c.accepted) << c.name << ": " << readBytes (small).error;
+            const auto smallTime = fastestCpuSeconds ([&] { readBytes (small); });
+
+            // On a machine whose caches the larger tree outgrows, pugixml's
+            // own parse of the same bytes grows by more than ten times too:
+            // the reader may grow as it does, never ten times more.
+            const auto parserGrowth = parseTime (large) / parseTime (small);
+            const auto bound = 3 * std::max (10.0, parserGrowth) * smallTime;
+
+            bool accepted = false;
+            const auto largeTime = fastestCpuSeconds ([&] { accepted = (bool) readBytes (large); }, 7, 3 * bound);
+            EXPECT_EQ (accepted, c.accepted) << c.name;
+            EXPECT_LT (largeTime, bound)
+                << c.name << ": " << small.size() << " bytes in " << smallTime * 1e6 << " us, "
+                << large.size() << " bytes in " << largeTime * 1e6 << " us; pugixml's parse grew " << parserGrowth << " times";
+        }
+    }
+
     // Every prefix of a document is refused, except those that end after
-    // the document element, which give the whole tree.
+    // the document element, which give the whole tree. A prefix that ends
+    // inside markup is said to end early, wherever it is cut.
     TEST (XmlFiles, EveryTruncationIsRefusedSafely)
     {
-        const std::string text = "<?xml version=\"1.0\"?><!-- c --><a x=\"1&amp;2\" y='\xc3\xbc'><b/>t&#65;\xe2\x82\xac<![CDATA[c]]><!--k--></a>\n";
+        const std::string text = "<?xml version=\"1.0\"?><!-- c --><a x=\"1&amp;2\" y='\xc3\xbc'><b z = \"4\" ></b>t&#65;\xe2\x82\xac"
+                                 "<![CDATA[c]]><!--k--></a>\n";
         const auto complete = text.find ("</a>") + 4;
         const auto whole = readTree (text);
         ASSERT_TRUE (whole) << whole.error;
+        int endsEarly = 0;
 
         for (size_t length = 0; length <= text.size(); ++length)
         {
             const auto result = readTree (text.substr (0, length));
             EXPECT_EQ ((bool) result, length >= complete) << length << ": " << result.error;
             EXPECT_EQ (result.error.isEmpty(), length >= complete) << length;
+            if (result.error.startsWith ("The file ends early ("))
+                ++endsEarly;
+            else if (! result)
+                EXPECT_EQ (result.error, "The file is not well-formed XML (no document element)") << length;
             if (result)
                 EXPECT_TRUE (result.document->isEquivalentTo (whole.document.get(), false));
         }
+
+        // All but the empty text and the two that end between the prolog's parts.
+        EXPECT_EQ (endsEarly, (int) complete - 3);
     }
 
     // Our tree against the framework parser's for the same text.
@@ -393,12 +571,13 @@ namespace
         // A UTF-16 file with its byte order mark is converted, a file that is
         // not UTF-8 (a byte no sequence starts with, a truncated sequence)
         // read as Windows-1252, where a byte that names no character is a
-        // control character; a NUL byte refused.
+        // control character; a NUL byte refused, in Windows-1252 text too.
         const struct { const char* bytes; size_t size; const char* value; } encodings[] = {
             { "\xff\xfe<\0a\0 \0v\0=\0'\0\xfc\0'\0/\0>\0", 22, "\xc3\xbc" },
-            { "<a v='\xfc'/>", 11, "\xc3\xbc" },
-            { "<a v='\xc3'/>", 11, "\xc3\x83" },
-            { "<a v='\xf4\x90\x80\x80'/>", 14, nullptr },
+            { "<a v='\xfc'/>", 10, "\xc3\xbc" },
+            { "<a v='\xc3'/>", 10, "\xc3\x83" },
+            { "<a v='\xf4\x90\x80\x80'/>", 13, nullptr },
+            { "<a v='\xfc'/>\0", 11, nullptr },
             { "\xef\xbb\xbf<a v='\xc3\xbc'/>", 14, "\xc3\xbc" },
             { "\xef\xbb\xbf<a v='\xfc'/>", 13, "\xc3\xbc" },
             { "<a v='1'/>\0<b/>", 15, nullptr },
@@ -449,11 +628,57 @@ namespace
         return false;
     }
 
+    // Reads the file in a child process whose peak resident size is first
+    // reset to its present size, so that nothing the test process did
+    // before counts: how much the peak grew (bytes), and the refusal.
+    struct PeakReport
+    {
+        bool measured = false;
+        juce::int64 growth = 0;
+        bool accepted = false;
+        bool tooLarge = false;
+    };
+
+    PeakReport readInChild (const juce::File& file)
+    {
+        int fromChild[2];
+        if (pipe (fromChild) != 0)
+            return {};
+        const auto child = fork();
+        if (child < 0)
+            return {};
+
+        if (child == 0)
+        {
+            close (fromChild[0]);
+            long report[3] = { -1, -1, 0 };   // resident size before, peak after (kB), 0 accepted / 1 too large / 2 other
+            if (std::ofstream ("/proc/self/clear_refs") << "5" << std::flush)
+            {
+                report[0] = statusKilobytes ("VmRSS");
+                const auto parsed = XmlFiles::readDocumentFile (file);
+                report[1] = statusKilobytes ("VmHWM");
+                report[2] = parsed ? 0 : (parsed.error == "The file is too large" ? 1 : 2);
+            }
+            [[maybe_unused]] const auto written = write (fromChild[1], report, sizeof (report));
+            _exit (0);
+        }
+
+        close (fromChild[1]);
+        long report[3] = {};
+        const auto got = read (fromChild[0], report, sizeof (report));
+        close (fromChild[0]);
+        int status = 0;
+        waitpid (child, &status, 0);
+
+        if (got != (ssize_t) sizeof (report) || report[0] < 0)
+            return {};
+        return { true, (juce::int64) (report[1] - report[0]) * 1024, report[2] == 0, report[2] == 1 };
+    }
+
     // The largest file accepted, all empty elements (eight million of them,
     // whose tree would take some fifteen times the text): reading it raises
     // the peak resident size by at most four times its size before it is
-    // refused. Read in a child process whose peak is first reset to its
-    // present size, so that nothing the test process did before counts.
+    // refused.
     TEST (XmlFiles, TheLargestFileOfEmptyElementsRaisesThePeakByAtMostFourTimesItsSize)
     {
         // A sanitizer's allocator and shadow memory hold memory of their own:
@@ -472,43 +697,71 @@ namespace
         const auto size = file.getSize();
         ASSERT_GT (size, XmlFiles::maxDocumentBytes - 8);
 
-        int fromChild[2];
-        ASSERT_EQ (pipe (fromChild), 0);
-        const auto child = fork();
-        ASSERT_GE (child, 0);
-
-        if (child == 0)
-        {
-            close (fromChild[0]);
-            long report[3] = { -1, -1, 0 };   // resident size before, peak after (kB), refused
-            if (std::ofstream ("/proc/self/clear_refs") << "5" << std::flush)
-            {
-                report[0] = statusKilobytes ("VmRSS");
-                const auto parsed = XmlFiles::readDocumentFile (file);
-                report[1] = statusKilobytes ("VmHWM");
-                report[2] = parsed ? 0 : (parsed.error == "The file is too large" ? 1 : 2);
-            }
-            [[maybe_unused]] const auto written = write (fromChild[1], report, sizeof (report));
-            _exit (0);
-        }
-
-        close (fromChild[1]);
-        long report[3] = {};
-        const auto got = read (fromChild[0], report, sizeof (report));
-        close (fromChild[0]);
-        int status = 0;
-        waitpid (child, &status, 0);
+        const auto report = readInChild (file);
         file.deleteFile();
 
-        ASSERT_EQ (got, (ssize_t) sizeof (report));
-        if (report[0] < 0)
+        if (! report.measured)
             GTEST_SKIP() << "the kernel cannot reset the peak resident size";
 
-        EXPECT_EQ (report[2], 1) << "refused as too large";
+        EXPECT_TRUE (report.tooLarge) << "refused as too large";
         if (! peakIsTheReaders)
             return;
-        const auto growth = (juce::int64) (report[1] - report[0]) * 1024;
-        EXPECT_LE (growth, 4 * size) << "peak grew by " << growth / (1024 * 1024) << " MiB for a file of " << size / (1024 * 1024) << " MiB";
+        EXPECT_LE (report.growth, 4 * size) << "peak grew by " << report.growth / (1024 * 1024) << " MiB for a file of " << size / (1024 * 1024) << " MiB";
+    }
+
+    // Files whose text is converted before it is read (UTF-16, and text that
+    // is not UTF-8, read as Windows-1252): the converted text is held to the
+    // largest file's size too, so reading any file holds at most the file,
+    // a text of at most maxDocumentBytes and a tree of at most maxTreeBytes.
+    TEST (XmlFiles, ConvertedTextsAreHeldToTheLargestFilesSize)
+    {
+        const auto peakIsTheReaders = ! underMemorySanitizer();
+        const auto largest = (size_t) XmlFiles::maxDocumentBytes;
+
+        struct Case
+        {
+            const char* name;
+            std::string before, unit, after;
+            size_t size;          // of the file, about
+            bool accepted;
+        };
+
+        const Case cases[] = {
+            // Each byte 0x80 becomes the three bytes of the euro sign.
+            { "the longest Windows-1252 text accepted", "<r v='", "\x80", "'/>", largest / 3 - 16, true },
+            { "Windows-1252 text that becomes too long", "<r v='", "\x80", "'/>", largest, false },
+            // Each character of U+0800 and above takes two bytes in UTF-16, three in UTF-8.
+            { "UTF-16 text that becomes too long", bytesOf (utf16Of ("<r v='"), false, true), bytesOf (utf16Of ("\xe2\x82\xac"), false, false),
+              bytesOf (utf16Of ("'/>"), false, false), largest, false },
+            { "the longest UTF-16 text accepted", bytesOf (utf16Of ("<r v='"), false, true), bytesOf (utf16Of ("\xc3\xbc"), false, false),
+              bytesOf (utf16Of ("'/>"), false, false), largest - 32, true },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto file = juce::File::createTempFile ("converted.xml");
+            {
+                std::string text (c.before);
+                text.reserve (c.size + 16);
+                while (text.size() + c.unit.size() + c.after.size() <= c.size)
+                    text += c.unit;
+                text += c.after;
+                ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+            }
+            const auto size = file.getSize();
+            const auto report = readInChild (file);
+            file.deleteFile();
+
+            if (! report.measured)
+                GTEST_SKIP() << "the kernel cannot reset the peak resident size";
+
+            EXPECT_EQ (report.accepted, c.accepted) << c.name;
+            EXPECT_EQ (report.tooLarge, ! c.accepted) << c.name;
+            if (peakIsTheReaders)
+                EXPECT_LE (report.growth, size + XmlFiles::maxDocumentBytes + (juce::int64) XmlFiles::maxTreeBytes)
+                    << c.name << ": peak grew by " << report.growth / (1024 * 1024) << " MiB for a file of " << size / (1024 * 1024) << " MiB";
+            std::cout << "[ measured ] " << c.name << ": " << size / 1024 << " kB file, peak +" << report.growth / 1024 << " kB\n";
+        }
     }
    #endif
 

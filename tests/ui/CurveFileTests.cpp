@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/Globals.h"
+#include "model/FileLimits.h"
 #include "support/UdpCapture.h"
 #include "views/CurveComponent.h"
 #include "views/CurveFile.h"
@@ -217,9 +218,17 @@ namespace
         editSomething();
         const auto before = stateOf (editor);
 
+        // One point more than the editor takes, of any tag that makes a point.
+        juce::String manyPoints ("<circles>");
+        for (int i = 0; i <= FileLimits::maxCurvePoints; ++i)
+            manyPoints << "<" << (i % 2 == 0 ? "circle" : "pt") << i << " x=\"300\" y=\"100\"/>";
+        manyPoints << "<p1 p1x=\"5\" p1y=\"50\"/><currentPos currentPos=\"20\"/></circles>";
+
         struct Case { const char* name; const char* text; const char* reason; };
         const Case cases[] = {
             { "missing.curve", nullptr, "The file doesn't exist" },
+            { "points.curve", manyPoints.toRawUTF8(), "The file holds 129 curve points; the curve editor takes at most 128" },
+            { "cut.curve", "<circles><circle0 x=\"300\" y=\"1", "The file ends early (an unterminated attribute value, at byte 29)" },
             { "broken.curve", "<circles><circle0 x=\"1\" y=\"2\"></circles>", "not well-formed" },
             { "entities.curve", "<!DOCTYPE c [<!ENTITY e \"<circle9 x='1' y='1'/>\">]><circles>&e;</circles>",
               "document type declaration" },
@@ -243,6 +252,22 @@ namespace
         }
 
         EXPECT_EQ (curveLoadFailedTitle(), "Failed to open file...");
+    }
+
+    // The most points a file may give load, whatever their tags.
+    TEST_F (CurveFiles, AFileOfTheMostPointsLoads)
+    {
+        juce::String text ("<circles>");
+        for (int i = 0; i < FileLimits::maxCurvePoints; ++i)
+            text << "<" << (i % 2 == 0 ? "circle" : "pt") << i << " x=\"" << (20 + i * 5) << "\" y=\"100\"/>";
+        text << "</circles>";
+        const auto file = dir.getChildFile ("most.curve");
+        ASSERT_TRUE (file.replaceWithText (text));
+
+        const auto result = loadCurveFile (editor, file);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        ASSERT_EQ ((int) editor.getPointTopLefts().size(), FileLimits::maxCurvePoints);
+        EXPECT_EQ (editor.getPointTopLefts().back(), Point<int> (20 + (FileLimits::maxCurvePoints - 1) * 5, 100));
     }
 
     TEST_F (CurveFiles, AFailedSaveKeepsTheOldFile)

@@ -3,6 +3,7 @@
 
 #include "model/CacheFiles.h"
 #include "link/BlockLedger.h"
+#include "model/FileLimits.h"
 #include "link/Globals.h"
 #include "panels/BottomMeasureComponent.h"
 #include "support/PanelTestSupport.h"
@@ -140,5 +141,26 @@ namespace
         EXPECT_TRUE (panel.getPointFindings().empty());
         EXPECT_FALSE (panel.getPointAdvice().isVisible());
         EXPECT_EQ (panel.getTextNote()->getBounds(), juce::Rectangle<int> (10, 170, 205, 120));
+    }
+}
+
+namespace
+{
+    // The note takes from the user's typing and pasting no more than a
+    // parameter file may give it.
+    TEST (MeasurePanelNote, TypingStopsAtTheLongestNoteAFileMayGive)
+    {
+        BottomMeasureComponent panel;
+        auto& note = *panel.getTextNote();
+
+        note.insertTextAtCaret (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), FileLimits::maxNoteCharacters - 1));
+        EXPECT_EQ (note.getTotalNumChars(), FileLimits::maxNoteCharacters - 1);
+
+        note.insertTextAtCaret ("abc");
+        EXPECT_EQ (note.getTotalNumChars(), FileLimits::maxNoteCharacters);
+        EXPECT_TRUE (note.getText().endsWith (juce::String::fromUTF8 ("\xc3\xbc") + "a"));
+
+        note.insertTextAtCaret ("d");
+        EXPECT_EQ (note.getTotalNumChars(), FileLimits::maxNoteCharacters);
     }
 }

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <map>
 #include <gtest/gtest.h>
 
 #include "model/XmlFiles.h"
 #include "model/CacheFiles.h"
+#include "model/FileLimits.h"
 #include "link/Command.h"
 #include "panels/ParameterLoad.h"
+#include "support/CpuTime.h"
 #include "support/OscDecode.h"
 #include "support/UdpCapture.h"
 
@@ -620,8 +623,27 @@ TEST_F (ParameterLoadCases, FilesThatCannotBeLoadedChangeNothing)
     const juce::String rootAttributeTwice ("<allValue a=\"1\" a=\"2\">" + effects + "</allValue>");
     const juce::String lastChildBadReference ("<allValue>" + effects + "<textNote textNote=\"&bogus;\"/></allValue>");
     const juce::String lastChildInstruction ("<allValue>" + effects + "<x><?pi?></x></allValue>");
+    // More than the panels take, after the same elements.
+    const auto repeated = [] (const juce::String& unit, int count)
+    {
+        juce::String text;
+        for (int i = 0; i < count; ++i)
+            text << unit.replace ("#", juce::String (i));
+        return text;
+    };
+    const juce::String tooManyPoints ("<allValue>" + effects + repeated ("<circle# x=\"300\" y=\"100\"/>", FileLimits::maxCurvePoints + 1) + "</allValue>");
+    const juce::String noteTooLong ("<allValue>" + effects + "<textNote textNote=\"" + repeated (juce::String::fromUTF8 ("\xc3\xbc"), FileLimits::maxNoteCharacters + 1)
+                                    + "\"/></allValue>");
+    const juce::String clockTooLong ("<allValue>" + effects + "<sampleClock sampleClock=\"" + repeated ("4", FileLimits::maxSampleClockCharacters + 1)
+                                     + "\"/></allValue>");
+    const juce::String cutOff = ("<allValue>" + effects + "<textNote textNote=\"a note\"/></allValue>").substring (0, 107);
+
     const Case cases[] = {
         { "missing.parameter", nullptr, "The file doesn't exist" },
+        { "points.parameter", tooManyPoints.toRawUTF8(), "The file holds 129 curve points; the curve editor takes at most 128" },
+        { "note.parameter", noteTooLong.toRawUTF8(), "The file's measurement note has 4001 characters; a note holds at most 4000" },
+        { "clock.parameter", clockTooLong.toRawUTF8(), "The file's sample clock text has 33 characters; it holds at most 32" },
+        { "cut.parameter", cutOff.toRawUTF8(), "The file ends early (an unterminated attribute value, at byte " },
         { "broken.parameter", "<allValue><micGain ml=\"100\"></allValue>", "The file is not well-formed XML" },
         { "empty.parameter", "", "The file is not well-formed XML" },
         { "doctype.parameter", "<!DOCTYPE a [<!ENTITY e \"x\">]><allValue><micGain ml=\"100\"/></allValue>",
@@ -637,7 +659,7 @@ TEST_F (ParameterLoadCases, FilesThatCannotBeLoadedChangeNothing)
         SCOPED_TRACE (c.name);
         const auto file = dir.getChildFile (c.name);
         if (c.text != nullptr)
-            ASSERT_TRUE (file.replaceWithText (c.text));
+            ASSERT_TRUE (file.replaceWithText (juce::String::fromUTF8 (c.text)));
 
         target.calls.clear();
         const auto result = loadFile (file, target, command);
@@ -658,6 +680,72 @@ TEST_F (ParameterLoadCases, FilesThatCannotBeLoadedChangeNothing)
     EXPECT_EQ (loadFile (missing, target, command).getErrorMessage(),
                "There was an error while trying to load the file: \n" + missing.getFullPathName() + "\n\nThe file doesn't exist");
     EXPECT_EQ (loadFailedTitle(), "Failed to open file...");
+}
+
+// A document at every limit loads: the most curve points, and the longest
+// note and sample clock, counted in characters.
+TEST_F (ParameterLoadCases, DocumentsAtTheLimitsLoad)
+{
+    juce::String children, note, clock;
+    for (int i = 0; i < FileLimits::maxCurvePoints; ++i)
+        children << "<circle" << i << " x=\"" << (20 + i * 5) << "\" y=\"100\"/>";
+    for (int i = 0; i < FileLimits::maxNoteCharacters; ++i)
+        note << juce::String::fromUTF8 (i % 2 == 0 ? "\xc3\xbc" : "\xe2\x82\xac");
+    for (int i = 0; i < FileLimits::maxSampleClockCharacters; ++i)
+        clock << "4";
+
+    const auto calls = ownCalls (children + "<textNote textNote=\"" + note + "\"/><sampleClock sampleClock=\"" + clock + "\"/>");
+    ASSERT_EQ (calls.size(), (size_t) FileLimits::maxCurvePoints + 2);
+    EXPECT_EQ (calls.front(), "point 20,100");
+    EXPECT_EQ (juce::String::fromUTF8 (calls[calls.size() - 2].c_str()), "note " + note);
+    EXPECT_EQ (calls.back(), ("sl " + clock).toStdString());
+}
+
+// The time a load takes grows with the file: ten times the file in far less
+// than a hundred times the processor time (or than ten times what pugixml's
+// parse of the same bytes grows by, should the larger tree outgrow the
+// caches), for files that are refused for their number of points as well as
+// for files that load.
+TEST_F (ParameterLoadCases, LoadTimeGrowsLinearlyWithTheFile)
+{
+    struct Case { const char* name; const char* unit; int count; };
+    const Case cases[] = {
+        { "curve points", "<circle x=\"300\" y=\"100\"/>", 2000 },
+        { "'&-' in a comment", "<!-- &-&-&-&-&-&-&-&-&-&- -->", 2000 },
+        { "device data words", "<amp5 ampValue=\"-7\"/>", 2000 },
+        { "upper-case hexadecimal references", "<textNote textNote=\"&#X41;&#X42;\"/>", 2000 },
+    };
+
+    const auto dir = CacheFiles::getCacheDirectory();
+    for (const auto& c : cases)
+    {
+        struct Timing { double load, parse; };
+        const auto timeOf = [&] (int count)
+        {
+            std::string text ("<allValue>");
+            for (int i = 0; i < count; ++i)
+                text += c.unit;
+            text += "</allValue>";
+            const auto file = dir.getChildFile ("timed.parameter");
+            EXPECT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+            Timing t;
+            t.load = fastestCpuSeconds ([&] { loadFile (file, target, command); unit.drain (0); }, 5);
+            t.parse = fastestCpuSeconds ([&text]
+            {
+                std::string copy (text);
+                pugi::xml_document document;
+                document.load_buffer_inplace (copy.data(), copy.size(), pugi::parse_default | pugi::parse_fragment);
+            }, 5);
+            return t;
+        };
+
+        const auto small = timeOf (c.count), large = timeOf (10 * c.count);
+        const auto parserGrowth = large.parse / small.parse;
+        EXPECT_LT (large.load, 3 * std::max (10.0, parserGrowth) * small.load)
+            << c.name << ": " << small.load * 1e3 << " ms, ten times the file " << large.load * 1e3 << " ms; pugixml's parse grew "
+            << parserGrowth << " times";
+    }
 }
 
 //==============================================================================
