@@ -2,6 +2,7 @@
 
 #include "link/Discovery.h"
 #include "link/Globals.h"
+#include "link/NetworkDownText.h"
 #include "link/UserAlerts.h"
 
 int TopComponent::timepasted = 0;
@@ -171,7 +172,7 @@ void TopComponent::paint (juce::Graphics& g)
         netFailCount = 0;
         again = 1;
 
-        WarningAlerts::show ("the network down", "the network down",
+        WarningAlerts::show ("the network down", networkDownMessage,
                              [safeThis = juce::Component::SafePointer<TopComponent> (this)]
                              {
                                  if (safeThis != nullptr)
@@ -701,14 +702,18 @@ void TopComponent::pollOnce()
         return;
 
     const int k = selectedUnit.load();
+    const auto unit = sendCommand.getSelectedUnit();
 
     if (replied)
     {
         if (k >= 1 && k <= 4)
             setIconColours (k, juce::Colours::lightgreen, juce::Colours::black, juce::Colours::blue);
         netFailCount = 0;
+        answeredSelection = unit.stamp;
         return;
     }
+
+    networkDownMessage = NetworkDownText::message (unit.replySender.isNotEmpty(), answeredSelection == unit.stamp);
 
     for (int j = 1; j <= 4; ++j)
         setIconColours (j, juce::Colours::white, juce::Colours::black, juce::Colours::blue);

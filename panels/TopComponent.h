@@ -218,6 +218,10 @@ private:
     std::vector<std::unique_ptr<LabelEditGesture>> unitLabelGestures;
 
     int netFailCount = 0;
+    // The selection (Command's stamp) whose poll was last answered, and the
+    // message of the next "the network down" alert.
+    std::uint64_t answeredSelection = 0;
+    juce::String networkDownMessage { "the network down" };
     std::atomic<int> selectedUnit { 0 };
     int lastMenuItem = -1;   // no item ticked until the first choice
 
