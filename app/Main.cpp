@@ -147,11 +147,14 @@ void VELD72Application::MainWindow::placeOnScreen()
 
     // The work area in the desktop's coordinates before this window scales
     // anything (the global scale is 1 until here).
-    const auto fit = WindowFit::place (display->userArea, display->scale, { getWidth(), getHeight() });
+    const auto size = getBounds().getBottomRight() - getBounds().getPosition();
+    const auto fit = WindowFit::place (display->userArea, display->scale, size);
     if (fit.scale < 1.0)
         desktop.setGlobalScaleFactor ((float) fit.scale);
 
-    setTopLeftPosition (fit.windowBounds().getPosition());
+    // The window keeps its size in its own coordinates; set again after the
+    // scale changed, the system's window takes the scaled size.
+    setBounds (fit.windowBounds().withSize (size.x, size.y));
 }
 
 void VELD72Application::MainWindow::closeButtonPressed()

@@ -11,7 +11,8 @@
 #    version information, the programs their manifest;
 #  - VELD72.exe --help prints its options, an unknown option an error;
 #  - the installed VELD72.exe opens its window under Xvfb, and while it runs
-#    the installer, run again, refuses to replace it;
+#    the installer, run again, refuses to replace it; on a 1280 x 720 screen
+#    (1920 x 1080 at 150 %) the window is drawn smaller and fits;
 #  - the installed app and virtual unit on loopback, the unit given with
 #    --unit 127.0.0.1:19001 (as the Start menu's try-out starts them): its
 #    address button selects it, the unit answers the polls and the status
@@ -189,6 +190,34 @@ timeout 60 wineserver -w || true
 [ "$STATUS" -eq 0 ] && [ -f "$DEST/VELD72.exe" ] && [ -f "$DEST/Uninstall.exe" ] \
   && ok "installed over the earlier installation once VELD72 had quit" \
   || fail "installing over the earlier installation: status $STATUS"
+took "$T"
+
+echo "-- the installed VELD72.exe on a 1280 x 720 screen (1920 x 1080 at 150 %)"
+# A display of that size of its own; Wine's desktop is started anew for it.
+T=$(started)
+exec 3>"$TMP/smalldisplayfd"
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+SMALL_XVFB_PID=$!; PIDS+=("$SMALL_XVFB_PID")
+exec 3>&-
+for _ in $(seq 100); do [ -s "$TMP/smalldisplayfd" ] && break; sleep 0.1; done
+(
+  export DISPLAY=":$(head -1 "$TMP/smalldisplayfd")"
+  wine "$DEST/VELD72.exe" >"$TMP/app-small.log" 2>&1 &
+  if veld72_find_window 600 "$veld72_main_title" timeout 10; then
+    # The window, title bar included, inside the screen, and drawn smaller.
+    if [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $(( X + WIDTH )) -le 1280 ] && [ $(( Y + HEIGHT )) -le 720 ] && [ "$WIDTH" -lt 1026 ]; then
+      echo "ok: the window fits: $WIDTH x $HEIGHT at $X,$Y"
+    else
+      echo "FAILED: the window does not fit a 1280 x 720 screen: $WIDTH x $HEIGHT at $X,$Y"
+    fi
+  else
+    echo "FAILED: the installed VELD72.exe opened no window on the small screen"
+  fi
+  wineserver -k 2>/dev/null || true
+) | tee "$TMP/small.log"
+grep -q "^FAILED" "$TMP/small.log" && FAILED=1
+timeout 60 wineserver -w || true
+kill "$SMALL_XVFB_PID" 2>/dev/null || true
 took "$T"
 
 echo "-- the installed app and virtual unit on loopback"
