@@ -4,11 +4,43 @@
 #include "app/CommandLine.h"
 #include "app/Fonts.h"
 #include "app/MainComponent.h"
+#include "app/WindowFit.h"
 #include "model/CacheFiles.h"
 #include "link/UserAlerts.h"
 #include "styles/AlertWindows.h"
 
+#include <cstdio>
 #include <iostream>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
+namespace
+{
+    // A Windows program with a window has no console of its own: what it
+    // prints for the command line goes to the console it was started from,
+    // unless its output is sent elsewhere (a file, a pipe).
+    void printToTheStartingConsole()
+    {
+       #if JUCE_WINDOWS
+        const auto sentElsewhere = [] (DWORD which)
+        {
+            const HANDLE h = ::GetStdHandle (which);
+            return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetFileType (h) != FILE_TYPE_UNKNOWN;
+        };
+
+        if (sentElsewhere (STD_OUTPUT_HANDLE) || ! ::AttachConsole (ATTACH_PARENT_PROCESS))
+            return;
+
+        std::freopen ("CONOUT$", "w", stdout);
+        if (! sentElsewhere (STD_ERROR_HANDLE))
+            std::freopen ("CONOUT$", "w", stderr);
+        std::cout.clear();
+        std::cerr.clear();
+       #endif
+    }
+}
 
 const juce::String VELD72Application::getApplicationName()    { return "VELD72"; }
 const juce::String VELD72Application::getApplicationVersion() { return "1.0.0"; }
@@ -20,6 +52,8 @@ void VELD72Application::initialise (const juce::String&)
 
     if (options.help || options.error.isNotEmpty())
     {
+        printToTheStartingConsole();
+
         if (options.error.isNotEmpty())
         {
             std::cerr << options.error << std::endl;
@@ -81,7 +115,7 @@ VELD72Application::MainWindow::MainWindow (const juce::String&)
     addKeyListener (&content->getUndo());
     addKeyListener (&content->getTop().getFileMenuKeys());
 
-    centreWithSize (getWidth(), getHeight());
+    placeOnScreen();
     setResizable (false, false);
     setVisible (true);
 
@@ -99,6 +133,28 @@ VELD72Application::MainWindow::~MainWindow()
         removeKeyListener (&content->getUndo());
         removeKeyListener (&content->getTop().getFileMenuKeys());
     }
+}
+
+void VELD72Application::MainWindow::placeOnScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto* display = desktop.getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+    {
+        centreWithSize (getWidth(), getHeight());
+        return;
+    }
+
+    // The work area in the desktop's coordinates before this window scales
+    // anything (the global scale is 1 until here).
+    const auto size = getBounds().getBottomRight() - getBounds().getPosition();
+    const auto fit = WindowFit::place (display->userArea, display->scale, size);
+    if (fit.scale < 1.0)
+        desktop.setGlobalScaleFactor ((float) fit.scale);
+
+    // The window keeps its size in its own coordinates; set again after the
+    // scale changed, the system's window takes the scaled size.
+    setBounds (fit.windowBounds().withSize (size.x, size.y));
 }
 
 void VELD72Application::MainWindow::closeButtonPressed()

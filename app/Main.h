@@ -30,6 +30,10 @@ public:
         void closeButtonPressed() override;
 
     private:
+        // Sized down where the screen's work area is too small for it (see
+        // WindowFit), and placed inside it.
+        void placeOnScreen();
+
         std::unique_ptr<RepaintFallback> repaintFallback;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

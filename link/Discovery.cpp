@@ -2,6 +2,7 @@
 
 #include "link/Command.h"
 #include "link/DatagramRead.h"
+#include "link/ExclusivePort.h"
 #include "link/NetworkInterfaces.h"
 #include "link/UserAlerts.h"
 
@@ -125,10 +126,7 @@ namespace
     {
         auto socket = std::make_unique<juce::DatagramSocket> (true);
 
-        // Without this the bind "succeeds" on a port another program holds.
-        socket->setEnablePortReuse (false);
-
-        if (! socket->bindToPort (Discovery::localPort))
+        if (! ExclusivePort::bind (*socket, Discovery::localPort))
             return nullptr;
 
         return socket;

@@ -39,6 +39,12 @@ namespace
 
 #if JUCE_WINDOWS
 
+bool NetworkInterfaces::adapterTakesBroadcasts (int operStatus, unsigned long interfaceType) noexcept
+{
+    return operStatus == IfOperStatusUp && interfaceType != IF_TYPE_SOFTWARE_LOOPBACK
+        && interfaceType != IF_TYPE_PPP && interfaceType != IF_TYPE_TUNNEL;
+}
+
 std::vector<NetworkInterfaces::Ipv4Address> NetworkInterfaces::broadcastCapable()
 {
     std::vector<Ipv4Address> found;
@@ -61,10 +67,7 @@ std::vector<NetworkInterfaces::Ipv4Address> NetworkInterfaces::broadcastCapable(
 
         for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*> (buffer.getData()); adapter != nullptr; adapter = adapter->Next)
         {
-            // Windows has no broadcast flag: loopback, dial-up (point-to-point)
-            // and tunnel adapters are the ones that cannot broadcast.
-            if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK
-                || adapter->IfType == IF_TYPE_PPP || adapter->IfType == IF_TYPE_TUNNEL)
+            if (! adapterTakesBroadcasts ((int) adapter->OperStatus, (unsigned long) adapter->IfType))
                 continue;
 
             for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr; unicast = unicast->Next)

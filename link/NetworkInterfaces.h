@@ -22,7 +22,14 @@ namespace NetworkInterfaces
     // address.
     std::vector<Ipv4Address> broadcastCapable();
 
-   #if ! JUCE_WINDOWS
+   #if JUCE_WINDOWS
+    // The rule for one adapter, from its operational status (IfOperStatus*)
+    // and interface type (IF_TYPE_*) as GetAdaptersAddresses gives them:
+    // Windows has no broadcast flag, so an adapter that is up takes
+    // broadcasts unless it is loopback, a dial-up (point-to-point) link or a
+    // tunnel.
+    bool adapterTakesBroadcasts (int operStatus, unsigned long interfaceType) noexcept;
+   #else
     // The rule for one interface, from its flags as getifaddrs gives them
     // (IFF_*): up, able to broadcast, neither loopback nor point-to-point.
     bool takesBroadcasts (unsigned int interfaceFlags) noexcept;

@@ -1,5 +1,6 @@
 #include "link/Receiver.h"
 
+#include "link/ExclusivePort.h"
 #include "link/UserAlerts.h"
 #include "link/DatagramRead.h"
 #include "link/Globals.h"
@@ -67,12 +68,8 @@ Receiver::~Receiver()
 
 bool Receiver::bindReportPort()
 {
-    // JUCE's sockets allow address reuse, which would let the bind "succeed"
-    // on a port that another program holds; turn it off so a taken port is
-    // reported.
-    socket.setEnablePortReuse (false);
-
-    if (! socket.bindToPort (reportPort))
+    // A taken port is reported, and no program started later shares it.
+    if (! ExclusivePort::bind (socket, reportPort))
         return false;
 
     // A unit sends a selection's blocks, a megabyte and more, in bursts.

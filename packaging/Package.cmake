@@ -1,6 +1,7 @@
 # The Debian package, built by CPack from the build tree (tools/package.sh):
 # the app as veld72 and the virtual unit as veld72-unit on the PATH with their
-# manual pages, the desktop entry, the icons, the AppStream metainfo, the
+# manual pages, the desktop entry, the icons, the AppStream metainfo, a ufw
+# application profile and firewalld services for their UDP ports, the
 # copyright file and the changelog. Included at the end of the top CMakeLists.txt.
 include(GNUInstallDirs)
 
@@ -50,6 +51,11 @@ foreach(page veld72 veld72-unit)
 endforeach()
 add_custom_target(veld72_package_files ALL DEPENDS ${VELD72_CHANGELOG_GZ} ${VELD72_MANUAL_PAGES})
 install(FILES ${VELD72_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The app's ports for the firewall: "ufw allow VELD72", or
+# "firewall-cmd --add-service=veld72" (and the same for the virtual unit).
+install(FILES ${VELD72_PACKAGING_DIR}/firewall/veld72.ufw DESTINATION /etc/ufw/applications.d RENAME veld72)
+install(FILES ${VELD72_PACKAGING_DIR}/firewall/veld72.xml ${VELD72_PACKAGING_DIR}/firewall/veld72-unit.xml
+        DESTINATION lib/firewalld/services)
 install(FILES ${VELD72_PACKAGING_DIR}/copyright DESTINATION ${VELD72_PACKAGE_DOCDIR})
 install(FILES ${VELD72_CHANGELOG_GZ} DESTINATION ${VELD72_PACKAGE_DOCDIR} RENAME changelog.gz)
 
@@ -81,5 +87,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A file under /etc is the administrator's to change: a conffile.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/packaging/conffiles "/etc/ufw/applications.d/veld72\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/packaging/conffiles)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 include(CPack)

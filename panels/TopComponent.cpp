@@ -2,6 +2,7 @@
 
 #include "link/Discovery.h"
 #include "link/Globals.h"
+#include "link/NetworkDownText.h"
 #include "link/UserAlerts.h"
 
 #include <algorithm>
@@ -174,7 +175,7 @@ void TopComponent::paint (juce::Graphics& g)
         netFailCount = 0;
         again = 1;
 
-        WarningAlerts::show ("the network down", "the network down",
+        WarningAlerts::show ("the network down", networkDownMessage,
                              [safeThis = juce::Component::SafePointer<TopComponent> (this)]
                              {
                                  if (safeThis != nullptr)
@@ -733,19 +734,26 @@ void TopComponent::pollOnce()
         return;
 
     const int k = selectedUnit.load();
+    const auto unit = sendCommand.getSelectedUnit();
 
     if (replied)
     {
         if (k >= 1 && k <= 4)
             setIconColours (k, juce::Colours::lightgreen, juce::Colours::black, juce::Colours::blue);
         netFailCount = 0;
+        answeredSelection = unit.stamp;
 
         // The unit answers again after it was lost: it may have restarted
         // with other settings, so it is selected again and read anew.
         if (std::exchange (linkAlerted, false) && k >= 1 && k <= 4)
+        {
             selectAgainAfterLoss (k);
+            answeredSelection = sendCommand.getSelectedUnit().stamp;
+        }
         return;
     }
+
+    networkDownMessage = NetworkDownText::message (unit.replySender.isNotEmpty(), answeredSelection == unit.stamp);
 
     for (int j = 1; j <= 4; ++j)
         setIconColours (j, juce::Colours::white, juce::Colours::black, juce::Colours::blue);

@@ -239,6 +239,10 @@ private:
     int netFailCount = 0;
     // The link alert was due since the selected unit last answered.
     bool linkAlerted = false;
+    // The selection (Command's stamp) whose poll was last answered, and the
+    // message of the next "the network down" alert.
+    std::uint64_t answeredSelection = 0;
+    juce::String networkDownMessage { "the network down" };
     std::atomic<int> selectedUnit { 0 };
     int lastMenuItem = -1;   // no item ticked until the first choice
 

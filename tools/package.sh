@@ -5,7 +5,8 @@
 #
 # --check then checks it as a user would get it: lintian reports no error;
 # the package unpacked into a temporary root (dpkg -x) holds the programs, the
-# desktop entry, the icons, the metainfo and the copyright file;
+# desktop entry, the icons, the metainfo, the copyright file and the firewall
+# profiles (ufw, firewalld) naming the app's UDP ports;
 # desktop-file-validate and appstreamcli validate accept the installed files;
 # and the installed veld72, started by its desktop entry's command under
 # Xvfb, opens its window and quits cleanly.
@@ -46,9 +47,20 @@ R="$TMP/root"
 ID=org.veld72.veld72
 for f in usr/bin/veld72 usr/bin/veld72-unit usr/share/applications/$ID.desktop usr/share/metainfo/$ID.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/$ID.svg usr/share/icons/hicolor/48x48/apps/$ID.png \
-         usr/share/doc/veld72/copyright usr/share/doc/veld72/changelog.gz; do
+         usr/share/doc/veld72/copyright usr/share/doc/veld72/changelog.gz \
+         etc/ufw/applications.d/veld72 usr/lib/firewalld/services/veld72.xml usr/lib/firewalld/services/veld72-unit.xml; do
   [ -e "$R/$f" ] || fail "missing /$f"
 done
+
+echo "-- the firewall profiles open the app's UDP ports 9001 and 9002"
+grep -qx 'ports=9001,9002/udp' "$R/etc/ufw/applications.d/veld72" || fail "the ufw profile VELD72 does not name UDP 9001 and 9002"
+dpkg-deb --ctrl-tarfile "$DEB" | tar -xO ./conffiles | grep -qx /etc/ufw/applications.d/veld72 \
+  || fail "the ufw profile is not a conffile"
+python3 - "$R/usr/lib/firewalld/services/veld72.xml" <<'PY' || fail "the firewalld service veld72 does not name UDP 9001 and 9002"
+import sys, xml.etree.ElementTree as T
+ports = sorted((p.get("protocol"), p.get("port")) for p in T.parse(sys.argv[1]).getroot().iter("port"))
+sys.exit(ports != [("udp", "9001"), ("udp", "9002")])
+PY
 dpkg-deb --field "$DEB" Depends | grep -q "libc6" || fail "Depends has no libc6 (shlibdeps did not run?)"
 
 echo "-- desktop-file-validate and appstreamcli validate"

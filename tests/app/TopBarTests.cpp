@@ -32,11 +32,12 @@ namespace
 
     struct RecordedAlerts
     {
-        juce::StringArray titles;
+        juce::StringArray titles, messages;
         std::vector<std::function<void()>> dismiss;
-        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String&, std::function<void()> d)
+        UserAlerts::ScopedPresenter presenter { [this] (UserAlerts::Icon, const juce::String& t, const juce::String& m, std::function<void()> d)
                                                    {
                                                        titles.add (t);
+                                                       messages.add (m);
                                                        dismiss.push_back (std::move (d));
                                                    } };
     };
@@ -326,6 +327,7 @@ TEST_F (TopBar, NetworkDownAlertOnceAfterTheThresholdAndAgainOnlyAfterDismissal)
 
     runPainting (top, 3000, [&] { return alerts.titles.size() >= 1; }, noteAlerts);
     ASSERT_EQ (alerts.titles.joinIntoString ("|"), "the network down");
+    EXPECT_EQ (alerts.messages[0], "the network down") << "a typed unit: nothing known about the cause";
     EXPECT_THAT (missedAtAlert, ElementsAre (15));
     EXPECT_EQ (TopComponent::again, 1);
 
@@ -341,6 +343,40 @@ TEST_F (TopBar, NetworkDownAlertOnceAfterTheThresholdAndAgainOnlyAfterDismissal)
     EXPECT_EQ (alerts.titles.size(), 2);
     ASSERT_EQ (missedAtAlert.size(), 2u);
     EXPECT_EQ (missedAtAlert[1], 15);
+}
+
+// A unit whose discovery reply came but whose polls were never answered:
+// the alert names the likely cause, a firewall dropping its reports. Once a
+// poll was answered, a later silence has other causes.
+TEST_F (TopBar, TheNetworkDownAlertOfAFoundUnitNeverHeardNamesTheFirewall)
+{
+    struct Case
+    {
+        const char* name;
+        bool heardFirst;
+        bool namesTheFirewall;
+    };
+    const Case cases[] = { { "never heard", false, true }, { "heard once, then silent", true, false } };
+
+    for (const auto& c : cases)
+    {
+        RecordedAlerts alerts;
+        TopComponent top (fast);
+        top.setSize (1022, 58);
+        sendCommand.setIpAddrList ({ "127.0.0.1" }, { "127.0.0.1" });
+        if (c.heardFirst)
+            waitAbleEvent.signal();
+        selectLoopbackUnit (top, 1);
+
+        runPainting (top, 3000, [&] { return alerts.titles.size() >= 1; });
+        ASSERT_EQ (alerts.titles.joinIntoString ("|"), "the network down") << c.name;
+        EXPECT_TRUE (alerts.messages[0].startsWith ("the network down")) << c.name;
+        EXPECT_EQ (alerts.messages[0].contains ("firewall on this computer drops them (UDP port 9002"), c.namesTheFirewall)
+            << c.name << ": " << alerts.messages[0];
+
+        sendCommand.setCurrentIpAddr ({});
+        TopComponent::again = 0;
+    }
 }
 
 TEST_F (TopBar, ProcessingRunRaisesTheThreshold)

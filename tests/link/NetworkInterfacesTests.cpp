@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#if ! defined (_WIN32)
+#if defined (_WIN32)
+ #include <winsock2.h>
+ #include <iphlpapi.h>
+#else
  #include <net/if.h>
 #endif
 
@@ -50,6 +53,27 @@ TEST (NetworkInterfaces, LoopbackIsNeverListed)
     for (const auto& a : NetworkInterfaces::broadcastCapable())
         EXPECT_NE (a.address >> 24, 127u) << NetworkInterfaces::toText (a.address).toStdString();
 }
+
+#if defined (_WIN32)
+// Under Wine only loopback exists, so the adapters the system lists cannot
+// show the rule: it is checked on the status and types themselves.
+TEST (NetworkInterfaces, AnAdapterTakesBroadcastsOnlyWhenUpAndNeitherLoopbackNorDialUpNorATunnel)
+{
+    const struct { const char* what; int status; unsigned long type; bool takes; } cases[] = {
+        { "Ethernet",             IfOperStatusUp,             IF_TYPE_ETHERNET_CSMACD,    true },
+        { "Wi-Fi",                IfOperStatusUp,             IF_TYPE_IEEE80211,          true },
+        { "Ethernet, cable out",  IfOperStatusDown,           IF_TYPE_ETHERNET_CSMACD,    false },
+        { "Wi-Fi, dormant",       IfOperStatusDormant,        IF_TYPE_IEEE80211,          false },
+        { "Ethernet, not present", IfOperStatusNotPresent,    IF_TYPE_ETHERNET_CSMACD,    false },
+        { "loopback",             IfOperStatusUp,             IF_TYPE_SOFTWARE_LOOPBACK,  false },
+        { "dial-up",              IfOperStatusUp,             IF_TYPE_PPP,                false },
+        { "tunnel (Teredo, 6to4)", IfOperStatusUp,             IF_TYPE_TUNNEL,             false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (NetworkInterfaces::adapterTakesBroadcasts (c.status, c.type), c.takes) << c.what;
+}
+#endif
 
 #if ! defined (_WIN32)
 // Every flag of the rule counts on its own: Linux offers no interface that

@@ -46,6 +46,8 @@ e2e_start_unit 1 --name Quiet --silent
 session "$TMP/silent.txt" --run-ms 3000 --pause-ms 20 --reply-ms 50
 expect_line "$TMP/silent.txt" "selected 10.72.0.2"
 expect_line "$TMP/silent.txt" "alert the network down | the network down"
+# Found by discovery but never heard: the alert names the likely cause.
+expect_line "$TMP/silent.txt" "The unit answered the search but none of its reports has arrived: most likely a firewall on this computer drops them (UDP port 9002; see README, \"Firewall\")."
 expect_line "$TMP/silent.txt" "network down after 15 missed polls"
 expect_line "$TMP/silent.txt" "alerts 1"
 expect_line "$TMP/silent.txt" "again 1"

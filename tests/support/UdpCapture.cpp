@@ -99,3 +99,21 @@ bool sendUdp (const std::string& host, int port, const void* data, std::size_t s
     close (s);
     return n == (ssize_t) size;
 }
+
+bool canBindSharing (int port, const char* address)
+{
+    const int s = (int) ::socket (AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return false;
+
+    const int on = 1;
+    ::setsockopt (s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*> (&on), sizeof (on));
+
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons ((std::uint16_t) port);
+    inet_pton (AF_INET, address, &addr.sin_addr);
+    const bool bound = ::bind (s, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) == 0;
+    close (s);
+    return bound;
+}

@@ -27,3 +27,7 @@ private:
 
 // Sends one datagram from an ephemeral port.
 bool sendUdp (const std::string& host, int port, const void* data, std::size_t size);
+
+// Whether a program could bind a UDP socket to address:port now, asking, as
+// a program that shares ports does, for address reuse (SO_REUSEADDR) first.
+bool canBindSharing (int port, const char* address);

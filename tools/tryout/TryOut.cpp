@@ -1,7 +1,8 @@
 // veld72-tryout: VELD72 with the virtual unit on this computer's loopback,
 // as the Start menu's "VELD72 with the virtual unit" starts them. The unit
 // listens on 127.0.0.1 with its command port 19001 in a console window of
-// its own (its log; s and Enter there toggle its silence), the app starts
+// its own (what it does, not every datagram: a console that is written to
+// much slows the unit down; s and Enter there toggle its silence), the app starts
 // with --unit 127.0.0.1:19001, so the unit waits in slot 1 without any
 // discovery broadcast, and the unit is stopped when the app quits.
 // Both programs are looked for beside this one.
@@ -41,7 +42,7 @@ int WINAPI wWinMain (HINSTANCE, HINSTANCE, PWSTR, int)
     const auto folder = folderOfThisProgram();
 
     PROCESS_INFORMATION unit {};
-    if (! start (L"\"" + folder + L"veld72-unit.exe\" --verbose --bind 127.0.0.1 --command-port 19001 --discovery-port 12811",
+    if (! start (L"\"" + folder + L"veld72-unit.exe\" --bind 127.0.0.1 --command-port 19001 --discovery-port 12811",
                  CREATE_NEW_CONSOLE, unit))
     {
         message (L"The virtual unit (veld72-unit.exe) could not be started.");

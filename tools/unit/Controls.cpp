@@ -45,6 +45,15 @@ void install()
 {
     ::SetConsoleCtrlHandler (onConsoleEvent, TRUE);
 
+    // A click in a console with QuickEdit on starts a selection, and every
+    // write to the console waits until it ends: the unit would stop
+    // answering. Off for this console (ENABLE_EXTENDED_FLAGS makes the
+    // change take).
+    const HANDLE input = ::GetStdHandle (STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode (input, &mode))
+        ::SetConsoleMode (input, (mode & ~(DWORD) ENABLE_QUICK_EDIT_MODE) | ENABLE_EXTENDED_FLAGS);
+
     // Reads its input until it ends; at exit the process ends the thread.
     std::thread ([]
     {

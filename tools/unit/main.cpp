@@ -163,9 +163,18 @@ public:
     bool open()
     {
         std::string error;
-        // Bound to every address so that broadcasts arrive; with --bind only
-        // those sent to that address or on its interface are answered.
-        discoveryFd = openUdp ("0.0.0.0", options.discoveryPort, true, error);
+        // Windows hands a socket bound to one of its addresses the broadcasts
+        // that reach that address's interface, so there the discovery port is
+        // bound to --bind like the command port: a unit on loopback never
+        // hears a request from the network. Linux hands broadcasts only to a
+        // socket bound to every address; there the unit answers only those
+        // sent to its address or broadcast on its interface (answersDiscoveryFrom).
+       #if defined (_WIN32)
+        const std::string discoveryAddress = options.bind;
+       #else
+        const std::string discoveryAddress = "0.0.0.0";
+       #endif
+        discoveryFd = openUdp (discoveryAddress, options.discoveryPort, true, error);
         if (discoveryFd == invalidSocket)
         {
             std::fprintf (stderr, "veld72-unit: cannot bind UDP port %d: %s\n", options.discoveryPort, error.c_str());
