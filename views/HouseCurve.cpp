@@ -513,6 +513,10 @@ Parsed parseUtf8 (std::string_view text)
     });
 
     Parsed parsed;
+    parsed.pointLines = (juce::int64) candidates;
+    if (parsed.pointLines > maxPointLines)
+        return parsed;
+
     parsed.samples.reserve (candidates);
     int lineNumber = 0;
 
@@ -769,6 +773,13 @@ LoadResult load (CurveComponent& editor, const juce::File& file)
     }
 
     juce::StringArray lines;
+
+    if (parsed->pointLines > maxPointLines)
+    {
+        result.message = "The file " + name + " has " + juce::String (parsed->pointLines) + " lines of points; a house curve has at most "
+                       + juce::String (maxPointLines) + ": the target curve is unchanged.";
+        return result;
+    }
 
     if (parsed->ambiguousLines > 0)
     {

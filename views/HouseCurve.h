@@ -27,7 +27,13 @@ namespace HouseCurve
         juce::StringArray problems;     // one sentence per line that cannot be read, the first maxProblemsKept
         int problemLines = 0;           // all lines that cannot be read
         int ambiguousLines = 0;         // lines that can be read two ways (among problemLines)
+        juce::int64 pointLines = 0;     // lines that may give a point; over maxPointLines none is read
     };
+
+    // The most lines of points a house curve may have: a measurement
+    // exported at every bin of a 2M-point transform still fits, and reading
+    // that many takes well under a second.
+    inline constexpr juce::int64 maxPointLines = 1000000;
 
     inline constexpr int maxProblemsKept = 64;
 

@@ -436,5 +436,32 @@ namespace
         const auto refused = HouseCurve::load (*editor, big.getFile());
         EXPECT_FALSE (refused.changed);
         EXPECT_TRUE (refused.message.contains ("larger than 32 MB")) << refused.message;
+
+        // Within the size, more lines of points than a house curve has: none
+        // is read, and the editor keeps its curve.
+        for (const auto lineCount : { HouseCurve::maxPointLines, HouseCurve::maxPointLines + 1 })
+        {
+            SCOPED_TRACE (lineCount);
+            std::string text;
+            text.reserve ((size_t) lineCount * 4);
+            for (juce::int64 i = 0; i < lineCount; ++i)
+                text += i % 2 == 0 ? "1 1\n" : "2 2\n";
+            const auto parsed = HouseCurve::parseUtf8 (text);
+            EXPECT_EQ (parsed.pointLines, lineCount);
+            EXPECT_EQ ((juce::int64) parsed.samples.size(), lineCount > HouseCurve::maxPointLines ? 0 : lineCount);
+        }
+
+        juce::TemporaryFile many (".txt");
+        {
+            juce::FileOutputStream out (many.getFile());
+            ASSERT_TRUE (out.openedOk());
+            for (juce::int64 i = 0; i <= HouseCurve::maxPointLines; ++i)
+                out << "100 1\n";
+        }
+        const auto before = editor->getPointCentres();
+        const auto tooMany = HouseCurve::load (*editor, many.getFile());
+        EXPECT_FALSE (tooMany.changed);
+        EXPECT_EQ (tooMany.message, "The file " + many.getFile().getFileName() + " has 1000001 lines of points; a house curve has at most 1000000: the target curve is unchanged.");
+        EXPECT_EQ (editor->getPointCentres(), before);
     }
 }
