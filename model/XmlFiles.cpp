@@ -694,7 +694,8 @@ namespace
         if (encoding != Encoding::utf8)
         {
             juce::MemoryBlock converted;
-            const auto failure = toUtf8 ([&] (auto&& use) { return forEachUtf16Character (text, textSize, encoding == Encoding::utf16BigEndian, use); },
+            const auto bigEndian = encoding == Encoding::utf16BigEndian;
+            const auto failure = toUtf8 ([&] (auto&& use) { return forEachUtf16Character (text, textSize, bigEndian, use); },
                                          maxBytes, converted, TRANS ("The file is not valid UTF-16 text"));
             if (failure.isNotEmpty())
                 return { nullptr, failure };
