@@ -222,15 +222,15 @@ void LeftComponent::buttonClicked (juce::Button* button)
 
     if (button == leftButton.get())
     {
-        selectChannel (*leftButton, 'L');
+        selectChannel ('L');
     }
     else if (button == rightButton.get())
     {
-        selectChannel (*rightButton, 'R');
+        selectChannel ('R');
     }
     else if (button == stereoButton.get())
     {
-        selectChannel (*stereoButton, 'S');
+        selectChannel ('S');
     }
     else if (button == measureButton.get())
     {
@@ -286,7 +286,7 @@ void LeftComponent::buttonClicked (juce::Button* button)
                   juce::String::charToString (channel));
 }
 
-void LeftComponent::selectChannel (juce::TextButton& selected, char mode)
+void LeftComponent::selectChannel (char mode)
 {
     showChannel (mode);
     sendCommand.sendChannelMode (mode);
@@ -327,7 +327,7 @@ void LeftComponent::applyMeasureMode()
         sendCommand.sendCRCommand (0);
     }
 
-    selectChannel (*stereoButton, 'S');
+    selectChannel ('S');
     updateClickAcceptance();
 }
 

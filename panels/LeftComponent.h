@@ -72,7 +72,7 @@ public:
 
 private:
     void applyMeasureMode();
-    void selectChannel (juce::TextButton& selected, char mode);
+    void selectChannel (char mode);
     void showChannel (char mode);
     void updateClickAcceptance();
     juce::Button* channelButton (const juce::String& mode) const;
